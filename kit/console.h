@@ -1,0 +1,21 @@
+// Draws the local screen on the sysop's terminal in a local call: code page 437 as UTF-8,
+// attributes as ANSI colours, only the rows that changed.
+#ifndef GATEWELL_KIT_CONSOLE_H
+#define GATEWELL_KIT_CONSOLE_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "kit/screen.h"
+
+using KitConsoleWriter = bool (*)(const uint8_t* data, size_t length);
+
+// Draws the rows marked changed (all of them after ConsoleInvalidate) and places the cursor.
+void ConsoleDraw(KitScreen* screen, KitConsoleWriter write);
+void ConsoleInvalidate(KitScreen* screen);
+// Leaves the terminal as it was found: attributes reset, screen cleared, cursor home.
+void ConsoleReset(KitConsoleWriter write);
+// The UTF-8 form of a code page 437 byte, zero-terminated (at most 3 bytes and the zero).
+const char* Cp437ToUtf8(uint8_t character);
+
+#endif

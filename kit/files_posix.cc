@@ -1,0 +1,301 @@
+// DOS file names on a POSIX file system: drive letters, backslashes, names that do not depend
+// on case, DOS text mode and the access-denied family of open errors.
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "kit/kit.h"
+#include "kit/platform.h"
+
+namespace {
+
+constexpr size_t kPathMax = 1024;
+
+bool Append(char* out, size_t size, size_t* used, const char* text, size_t length) {
+  if (*used + length >= size) return false;
+  memcpy(out + *used, text, length);
+  *used += length;
+  out[*used] = '\0';
+  return true;
+}
+
+// Finds an entry of dir whose name equals name without regard to case.
+bool MatchInDirectory(const char* dir, const char* name, size_t nameLength, char* found,
+                      size_t foundSize) {
+  DIR* d = opendir(dir[0] ? dir : ".");
+  if (!d) return false;
+  bool ok = false;
+  while (dirent* e = readdir(d)) {
+    if (strlen(e->d_name) == nameLength && strncasecmp(e->d_name, name, nameLength) == 0 &&
+        strlen(e->d_name) < foundSize) {
+      KitCopy(found, foundSize, e->d_name);
+      ok = true;
+      break;
+    }
+  }
+  closedir(d);
+  return ok;
+}
+
+// Walks the path part by part, replacing each part that does not exist as written by an entry
+// of its directory that matches it without regard to case.
+void ResolveCase(char* path, size_t size) {
+  struct stat st;
+  if (lstat(path, &st) == 0) return;
+  char result[kPathMax];
+  size_t used = 0;
+  result[0] = '\0';
+  const char* p = path;
+  if (*p == '/') {
+    Append(result, sizeof result, &used, "/", 1);
+    while (*p == '/') ++p;
+  }
+  bool missing = false;
+  while (*p) {
+    const char* end = strchr(p, '/');
+    size_t length = end ? static_cast<size_t>(end - p) : strlen(p);
+    char candidate[kPathMax];
+    snprintf(candidate, sizeof candidate, "%s%.*s", result, static_cast<int>(length), p);
+    char found[256];
+    if (!missing && lstat(candidate, &st) != 0 &&
+        MatchInDirectory(used ? result : "", p, length, found, sizeof found)) {
+      if (!Append(result, sizeof result, &used, found, strlen(found))) return;
+    } else {
+      if (!missing && lstat(candidate, &st) != 0) missing = true;
+      if (!Append(result, sizeof result, &used, p, length)) return;
+    }
+    if (!end) break;
+    p = end;
+    size_t slashes = 0;
+    while (p[slashes] == '/') ++slashes;
+    if (!Append(result, sizeof result, &used, p, slashes)) return;
+    p += slashes;
+  }
+  KitCopy(path, size, result);
+}
+
+KitFileStatus StatusOf(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EBUSY:
+    case ETXTBSY:
+    case EAGAIN:
+      return KitFileAccessDenied;
+    default:
+      return KitFileFailed;
+  }
+}
+
+// DOS text mode over a descriptor.
+struct TextStream {
+  int fd;
+  bool pendingCr;  // a CR read last, not yet known to start a CR LF pair
+  bool ended;      // a Ctrl-Z was read
+  bool rawEnd;
+};
+
+ssize_t TextRead(void* cookie, char* buffer, size_t size) {
+  auto* t = static_cast<TextStream*>(cookie);
+  size_t out = 0;
+  while (out == 0 && !t->ended && !t->rawEnd) {
+    char raw[512];
+    size_t want = size - 1 < sizeof raw ? size - 1 : sizeof raw;
+    if (want == 0) want = 1;
+    ssize_t n = read(t->fd, raw, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return out ? static_cast<ssize_t>(out) : -1;
+    }
+    if (n == 0) {
+      t->rawEnd = true;
+      break;
+    }
+    for (ssize_t i = 0; i < n && out < size; ++i) {
+      char c = raw[i];
+      if (t->pendingCr) {
+        t->pendingCr = false;
+        if (c != '\n') buffer[out++] = '\r';
+      }
+      if (c == 0x1A) {
+        t->ended = true;
+        break;
+      }
+      if (c == '\r') {
+        t->pendingCr = true;
+      } else if (out < size) {
+        buffer[out++] = c;
+      }
+    }
+  }
+  if (out == 0 && t->pendingCr && (t->rawEnd || t->ended)) {
+    t->pendingCr = false;
+    buffer[out++] = '\r';
+  }
+  return static_cast<ssize_t>(out);
+}
+
+ssize_t TextWrite(void* cookie, const char* buffer, size_t size) {
+  auto* t = static_cast<TextStream*>(cookie);
+  char out[1024];
+  size_t used = 0;
+  for (size_t i = 0; i < size; ++i) {
+    if (buffer[i] == '\n') out[used++] = '\r';
+    out[used++] = buffer[i];
+    if (used >= sizeof out - 2 || i + 1 == size) {
+      size_t done = 0;
+      while (done < used) {
+        ssize_t n = write(t->fd, out + done, used - done);
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          return -1;
+        }
+        done += static_cast<size_t>(n);
+      }
+      used = 0;
+    }
+  }
+  return static_cast<ssize_t>(size);
+}
+
+int TextSeek(void* cookie, off64_t* offset, int whence) {
+  auto* t = static_cast<TextStream*>(cookie);
+  off_t r = lseek(t->fd, static_cast<off_t>(*offset), whence);
+  if (r < 0) return -1;
+  *offset = r;
+  t->pendingCr = false;
+  t->ended = false;
+  t->rawEnd = false;
+  return 0;
+}
+
+int TextClose(void* cookie) {
+  auto* t = static_cast<TextStream*>(cookie);
+  int r = close(t->fd);
+  delete t;
+  return r;
+}
+
+FILE* WrapDescriptor(int fd, const char* streamMode, bool text) {
+  FILE* f = nullptr;
+  if (text) {
+    auto* t = new (std::nothrow) TextStream{fd, false, false, false};
+    if (t) {
+      cookie_io_functions_t io{TextRead, TextWrite, TextSeek, TextClose};
+      f = fopencookie(t, streamMode, io);
+      if (!f) delete t;
+    }
+  } else {
+    f = fdopen(fd, streamMode);
+  }
+  if (!f) close(fd);
+  return f;
+}
+
+FILE* OpenWithFlags(const char* dosName, int flags, const char* streamMode, bool text,
+                    KitFileStatus* status) {
+  KitFileStatus dummy;
+  if (!status) status = &dummy;
+  char path[kPathMax];
+  if (!dosName || !dosName[0] || !KitHostPath(dosName, path, sizeof path)) {
+    *status = KitFileFailed;
+    return nullptr;
+  }
+  int fd = KitOs.Open(path, flags | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *status = StatusOf(errno);
+    return nullptr;
+  }
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    *status = KitFileFailed;
+    return nullptr;
+  }
+  FILE* f = WrapDescriptor(fd, streamMode, text);
+  *status = f ? KitFileOk : KitFileFailed;
+  return f;
+}
+
+}  // namespace
+
+bool KitHostPath(const char* dosName, char* path, size_t size) {
+  if (!dosName || size == 0) return false;
+  char buffer[kPathMax];
+  size_t used = 0;
+  buffer[0] = '\0';
+  const char* rest = dosName;
+  if (isalpha(static_cast<unsigned char>(dosName[0])) && dosName[1] == ':') {
+    char variable[] = "GATEWELL_DRIVE_X";
+    variable[sizeof variable - 2] = static_cast<char>(toupper(static_cast<unsigned char>(dosName[0])));
+    const char* root = getenv(variable);
+    if (root && root[0]) {
+      if (!Append(buffer, sizeof buffer, &used, root, strlen(root))) return false;
+      if (dosName[2] != '\\' && dosName[2] != '/' && dosName[2] != '\0' &&
+          !Append(buffer, sizeof buffer, &used, "/", 1)) {
+        return false;
+      }
+    }
+    rest = dosName + 2;
+  }
+  for (const char* p = rest; *p; ++p) {
+    char c = *p == '\\' ? '/' : *p;
+    if (!Append(buffer, sizeof buffer, &used, &c, 1)) return false;
+  }
+  ResolveCase(buffer, sizeof buffer);
+  if (strlen(buffer) >= size) return false;
+  KitCopy(path, size, buffer);
+  return true;
+}
+
+FILE* KitOpenFile(const char* dosName, const char* mode, KitFileStatus* status) {
+  bool plus = strchr(mode, '+') != nullptr;
+  bool text = strchr(mode, 'b') == nullptr;
+  int flags;
+  const char* streamMode;
+  switch (mode[0]) {
+    case 'w':
+      flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+      streamMode = plus ? "w+" : "w";
+      break;
+    case 'a':
+      flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+      streamMode = plus ? "a+" : "a";
+      break;
+    default:
+      flags = plus ? O_RDWR : O_RDONLY;
+      streamMode = plus ? "r+" : "r";
+      break;
+  }
+  return OpenWithFlags(dosName, flags, streamMode, text, status);
+}
+
+FILE* KitOpenWriteKeep(const char* dosName, bool text, KitFileStatus* status) {
+  FILE* f = OpenWithFlags(dosName, O_WRONLY | O_CREAT, "r+", text, status);
+  if (f) fseek(f, 0, SEEK_END);
+  return f;
+}
+
+bool KitRemoveFile(const char* dosName) {
+  char path[kPathMax];
+  return KitHostPath(dosName, path, sizeof path) && unlink(path) == 0;
+}
+
+bool KitChangeDir(const char* dosName) {
+  char path[kPathMax];
+  return KitHostPath(dosName, path, sizeof path) && path[0] && chdir(path) == 0;
+}
+
+void KitJoinPath(const char* dir, const char* name, char* out, size_t size) {
+  size_t length = strlen(dir);
+  bool separator = length > 0 && (dir[length - 1] == '\\' || dir[length - 1] == '/');
+  snprintf(out, size, "%s%s%s", dir, (length == 0 || separator) ? "" : "\\", name);
+}

@@ -1,0 +1,35 @@
+// Helpers shared by the tests: a temporary directory per test and small file utilities.
+#ifndef GATEWELL_TESTS_TEST_HELPERS_H
+#define GATEWELL_TESTS_TEST_HELPERS_H
+
+#include <string>
+
+// A fresh directory under /tmp, removed with its content when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);  // empty when missing
+bool FileThere(const std::string& path);
+
+// Runs body with the current directory changed to dir, and changes back.
+class ScopedChdir {
+ public:
+  explicit ScopedChdir(const std::string& dir);
+  ~ScopedChdir();
+
+ private:
+  std::string old_;
+};
+
+#endif
