@@ -18,13 +18,15 @@ struct ColourWord {
 };
 
 constexpr ColourWord kColourWords[] = {
-    {"BLACK", 0}, {"BLUE", 1},   {"GREEN", 2}, {"CYAN", 3},   {"RED", 4},    {"MAGENTA", 5},
-    {"YELLOW", 6}, {"WHITE", 7}, {"BROWN", 6}, {"GREY", 7},   {"BRIGHT", 8}, {"FLASHING", 9},
+    {"BLACK", 0},  {"BLUE", 1},  {"GREEN", 2}, {"CYAN", 3}, {"RED", 4},    {"MAGENTA", 5},
+    {"YELLOW", 6}, {"WHITE", 7}, {"BROWN", 6}, {"GREY", 7}, {"BRIGHT", 8}, {"FLASHING", 9},
 };
 
 constexpr size_t kWordLimit = 39;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 }  // namespace
 

@@ -63,7 +63,9 @@ void ResolveCase(char* path, size_t size) {
     const char* end = strchr(p, '/');
     size_t length = end ? static_cast<size_t>(end - p) : strlen(p);
     char candidate[kPathMax];
-    snprintf(candidate, sizeof candidate, "%s%.*s", result, static_cast<int>(length), p);
+    int written =
+        snprintf(candidate, sizeof candidate, "%s%.*s", result, static_cast<int>(length), p);
+    if (written < 0 || static_cast<size_t>(written) >= sizeof candidate) return;
     char found[256];
     if (!missing && lstat(candidate, &st) != 0 &&
         MatchInDirectory(used ? result : "", p, length, found, sizeof found)) {
@@ -235,7 +237,8 @@ bool KitHostPath(const char* dosName, char* path, size_t size) {
   const char* rest = dosName;
   if (isalpha(static_cast<unsigned char>(dosName[0])) && dosName[1] == ':') {
     char variable[] = "GATEWELL_DRIVE_X";
-    variable[sizeof variable - 2] = static_cast<char>(toupper(static_cast<unsigned char>(dosName[0])));
+    variable[sizeof variable - 2] =
+        static_cast<char>(toupper(static_cast<unsigned char>(dosName[0])));
     const char* root = getenv(variable);
     if (root && root[0]) {
       if (!Append(buffer, sizeof buffer, &used, root, strlen(root))) return false;

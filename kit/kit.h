@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 
 // Status-line styles that "Personality" can choose.
 enum KitStatusStyle : uint8_t {
@@ -42,10 +43,10 @@ struct KitControlBlock {
 
   // The call.
   uint16_t Node;
-  bool NodeSet;           // "Node" was given; TASK still wins
-  uint8_t SerialPort;     // counted from 0; 255: none
-  uint32_t ConnectRate;   // 0: a local call
-  bool LocalCall;         // no caller's line: the terminal is the local screen and keyboard
+  bool NodeSet;          // "Node" was given; TASK still wins
+  uint8_t SerialPort;    // counted from 0; 255: none
+  uint32_t ConnectRate;  // 0: a local call
+  bool LocalCall;        // no caller's line: the terminal is the local screen and keyboard
   char SysopName[40];
   char SystemName[40];
 
@@ -61,7 +62,7 @@ struct KitControlBlock {
   bool SwappingDisable;
   char SwappingDir[80];
   bool SwappingNoEMS;
-  uint32_t LockedBPS;  // 1: not set
+  uint32_t LockedBPS;          // 1: not set
   uint16_t InactivityTimeout;  // seconds
   uint8_t PageDuration;
   uint8_t ChatUserColour;
@@ -145,6 +146,8 @@ bool KitDropDirectory(int index, char* dir, size_t size);
 void KitJoinPath(const char* dir, const char* name, char* out, size_t size);
 
 // Time.
+// Calendar time in whole seconds.
+time_t KitCalendarTime();
 // Local time of day; weekday counts from Sunday (0).
 void KitTimeOfDay(int* hour, int* minute, int* weekday = nullptr);
 void KitPause(int milliseconds);

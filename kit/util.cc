@@ -27,8 +27,7 @@ long KitDecimalValue(const char* text) {
   // Saturate as strtol does.
   if (negative) {
     if (overflow || value > static_cast<unsigned long>(LONG_MAX) + 1) return LONG_MIN;
-    return value == static_cast<unsigned long>(LONG_MAX) + 1 ? LONG_MIN
-                                                             : -static_cast<long>(value);
+    return value == static_cast<unsigned long>(LONG_MAX) + 1 ? LONG_MIN : -static_cast<long>(value);
   }
   if (overflow || value > static_cast<unsigned long>(LONG_MAX)) return LONG_MAX;
   return static_cast<long>(value);

@@ -1,0 +1,354 @@
+// Output to the caller and the local screen: formatted text with colour codes, attributes,
+// repeats, clearing, display files and the saved screen.
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "kit/attrib.h"
+#include "kit/console.h"
+#include "kit/internal.h"
+#include "kit/kit.h"
+#include "kit/platform.h"
+
+namespace {
+
+KitState& S = KitStateBlock;
+
+constexpr size_t kPrintfLimit = 512;
+constexpr char kPagePrompt[] = "Continue? [Y/n/=]";
+constexpr uint8_t kStopKeys[] = {0x03, 0x0B, 0x18};  // Ctrl-C, Ctrl-K, Ctrl-X
+constexpr uint8_t kPauseKey = 0x13;                  // Ctrl-S
+// RIPscrip: reset the windows and set the text window to the whole screen.
+constexpr char kRipClear[] = "!|*|w0000270O12\n\r";
+
+bool WriteConsole(const uint8_t* data, size_t length) {
+  return KitOs.WriteBytes(data, length);
+}
+
+void SendAttribute(uint8_t attribute) {
+  char code[32];
+  int last = S.attribKnown ? S.screen.attribute : KitAttribUnknown;
+  size_t n = 0;
+  if (KitControl.AVATAR) {
+    n = KitAvatarAttrib(last, attribute, code, sizeof code);
+  } else if (KitControl.ANSI) {
+    n = KitAnsiAttrib(last, attribute, code, sizeof code);
+  } else {
+    return;
+  }
+  KitSend(code, n);
+  S.attribKnown = true;
+}
+
+bool IsStopKey(uint8_t key) {
+  return memchr(kStopKeys, key, sizeof kStopKeys) != nullptr;
+}
+
+// Looks at the keys typed while a file goes out: true when the caller stopped it.
+bool CheckStopKeys() {
+  KitService(0);
+  while (KitKeyWaiting()) {
+    uint8_t key = S.keys[S.keyTail];
+    if (IsStopKey(key)) {
+      KitTakeKey();
+      return true;
+    }
+    if (key != kPauseKey) return false;  // typed ahead for what follows
+    KitTakeKey();
+    if (IsStopKey(KitWaitKey())) return true;
+  }
+  return false;
+}
+
+enum class PageAnswer { Continue, Stop, NonStop };
+
+PageAnswer PagePrompt() {
+  uint8_t fileAttribute = S.screen.attribute;
+  bool known = S.attribKnown;
+  SendAttribute(KitControl.PagePromptColour);
+  KitSendText(kPagePrompt);
+  KitFlush();
+  uint8_t key = KitWaitKey();
+  KitSendText("\r");
+  KitRepeat(' ', sizeof kPagePrompt - 1);
+  KitSendText("\r");
+  if (known) SendAttribute(fileAttribute);
+  if (key == 'n' || key == 'N' || IsStopKey(key)) return PageAnswer::Stop;
+  if (key == '=') return PageAnswer::NonStop;
+  return PageAnswer::Continue;
+}
+
+// Sends an open display file; a Ctrl-Z ends it. The page prompt waits until more of the file
+// follows, so a file that fills exactly one page ends without it.
+void SendStream(FILE* file, bool pausing) {
+  int linesPerPage = KitControl.ScreenLength > 1 ? KitControl.ScreenLength - 1 : 1;
+  int lines = 0;
+  bool promptDue = false;
+  uint8_t buffer[512];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) {
+    uint8_t* end = static_cast<uint8_t*>(memchr(buffer, 0x1A, n));
+    if (end) n = static_cast<size_t>(end - buffer);
+    size_t start = 0;
+    for (size_t i = 0; i < n; ++i) {
+      if (promptDue) {
+        KitSend(buffer + start, i - start);
+        start = i;
+        promptDue = false;
+        PageAnswer answer = PagePrompt();
+        if (answer == PageAnswer::Stop) return;
+        if (answer == PageAnswer::NonStop) pausing = false;
+      }
+      if (pausing && buffer[i] == '\n' && ++lines >= linesPerPage) {
+        lines = 0;
+        promptDue = true;
+      }
+    }
+    KitSend(buffer + start, n - start);
+    KitFlush();
+    if (end || CheckStopKeys()) return;
+  }
+}
+
+// What the sysop sees while a RIPscrip file goes to the caller: the caller's next variant, or a
+// framed notice.
+void ShowRipLocally(const char* name) {
+  char base[260];
+  KitCopy(base, sizeof base, name);
+  char* dot = strrchr(base, '.');
+  if (dot) *dot = '\0';
+  const char* variants[3];
+  int count = 0;
+  if (KitControl.AVATAR) variants[count++] = ".AVT";
+  if (KitControl.ANSI) variants[count++] = ".ANS";
+  variants[count++] = ".ASC";
+  for (int i = 0; i < count; ++i) {
+    char variant[270];
+    snprintf(variant, sizeof variant, "%s%s", base, variants[i]);
+    FILE* f = KitOpenFile(variant, "rb");
+    if (!f) continue;
+    uint8_t buffer[512];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) ScreenFeed(&S.screen, buffer, n);
+    fclose(f);
+    return;
+  }
+  char line[80];
+  int width = snprintf(line, sizeof line, " RIPscrip file sent: %.50s ", name);
+  if (width < 0) return;
+  uint8_t frame[3][84];
+  memset(frame, 0xCD, sizeof frame);
+  frame[0][0] = 0xC9;
+  frame[0][width + 1] = 0xBB;
+  frame[1][0] = 0xBA;
+  memcpy(&frame[1][1], line, static_cast<size_t>(width));
+  frame[1][width + 1] = 0xBA;
+  frame[2][0] = 0xC8;
+  frame[2][width + 1] = 0xBC;
+  for (auto& row : frame) {
+    ScreenFeed(&S.screen, row, static_cast<size_t>(width) + 2);
+    ScreenFeed(&S.screen, reinterpret_cast<const uint8_t*>("\r\n"), 2);
+  }
+}
+
+bool ContainsRip(const char* name) {
+  for (const char* p = name; *p; ++p) {
+    if (p[0] == '.' && toupper(static_cast<unsigned char>(p[1])) == 'R' &&
+        toupper(static_cast<unsigned char>(p[2])) == 'I' &&
+        toupper(static_cast<unsigned char>(p[3])) == 'P') {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void KitSend(const void* data, size_t length) {
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  ScreenFeed(&S.screen, bytes, length);
+  if (KitControl.LocalCall || S.lineDead) return;
+  while (length > 0) {
+    size_t room = sizeof S.out - S.outUsed;
+    size_t n = length < room ? length : room;
+    memcpy(S.out + S.outUsed, bytes, n);
+    S.outUsed += n;
+    bytes += n;
+    length -= n;
+    if (S.outUsed == sizeof S.out) KitFlush();
+  }
+}
+
+void KitSendText(const char* text) {
+  KitSend(text, strlen(text));
+}
+
+void KitFlush() {
+  if (KitControl.LocalCall) {
+    if (S.started && !S.lineDead) ConsoleDraw(&S.screen, WriteConsole);
+    return;
+  }
+  if (S.outUsed == 0 || S.lineDead) return;
+  size_t used = S.outUsed;
+  S.outUsed = 0;
+  if (!KitOs.WriteBytes(S.out, used)) {
+    S.lineDead = true;
+    KitExit(1, false);
+  }
+}
+
+void KitPrintf(const char* format, ...) {
+  char text[kPrintfLimit];
+  va_list args;
+  va_start(args, format);
+  int formatted = vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (formatted <= 0) return;
+  size_t length = static_cast<size_t>(formatted) < sizeof text ? static_cast<size_t>(formatted)
+                                                               : sizeof text - 1;
+  size_t run = 0;
+  size_t i = 0;
+  while (i < length) {
+    char c = text[i];
+    if (c != '`' && c != '@') {
+      ++i;
+      continue;
+    }
+    KitSend(text + run, i - run);
+    if (c == '`') {
+      const char* close = static_cast<const char*>(memchr(text + i + 1, '`', length - i - 1));
+      size_t end = close ? static_cast<size_t>(close - text) : length;
+      KitSetAttrib(KitColourDescription(text + i + 1, static_cast<long>(end - i - 1)));
+      i = close ? end + 1 : length;
+    } else {
+      if (i + 1 < length && static_cast<uint8_t>(text[i + 1]) != 0xFF) {
+        KitSetAttrib(static_cast<uint8_t>(text[i + 1]));
+      }
+      i += 2;
+    }
+    run = i < length ? i : length;
+  }
+  if (run < length) KitSend(text + run, length - run);
+  KitFlush();
+}
+
+void KitSetAttrib(uint8_t attribute) {
+  SendAttribute(attribute);
+  KitFlush();
+}
+
+void KitRepeat(char character, uint8_t count) {
+  if (count == 0) return;
+  if (KitControl.AVATAR) {
+    const char code[3] = {0x19, character, static_cast<char>(count)};
+    KitSend(code, sizeof code);
+  } else {
+    char run[256];
+    memset(run, character, count);
+    KitSend(run, count);
+  }
+  KitFlush();
+}
+
+void KitClearScreen() {
+  if (!KitControl.ScreenClearing) return;
+  if (KitControl.RIP) KitSend(kRipClear, sizeof kRipClear - 1);
+  KitSend("\f", 1);
+  S.attribKnown = false;
+  KitFlush();
+}
+
+bool KitSendFile(const char* name) {
+  char tried[270];
+  FILE* file = nullptr;
+  bool rip = false;
+  if (strchr(name, '.')) {
+    KitCopy(tried, sizeof tried, name);
+    file = KitOpenFile(tried, "rb");
+    rip = ContainsRip(name);
+  } else {
+    struct Variant {
+      const char* extension;
+      bool wanted;
+    };
+    const Variant variants[] = {{".RIP", KitControl.RIP},
+                                {".AVT", KitControl.AVATAR},
+                                {".ANS", KitControl.ANSI},
+                                {".ASC", true}};
+    for (const Variant& v : variants) {
+      if (!v.wanted) continue;
+      snprintf(tried, sizeof tried, "%s%s", name, v.extension);
+      file = KitOpenFile(tried, "rb");
+      if (file) {
+        rip = v.extension[1] == 'R';
+        break;
+      }
+    }
+  }
+  if (!file) return false;
+  if (rip) {
+    uint8_t buffer[512];
+    size_t n;
+    bool local = KitControl.LocalCall;
+    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) {
+      if (!local && !S.lineDead) {
+        // The caller gets the RIPscrip bytes; the local screen shows another variant.
+        size_t room = sizeof S.out - S.outUsed;
+        if (n > room) KitFlush();
+        memcpy(S.out + S.outUsed, buffer, n);
+        S.outUsed += n;
+      }
+      KitFlush();
+      if (CheckStopKeys()) break;
+    }
+    ShowRipLocally(tried);
+  } else {
+    SendStream(file, KitControl.PagePausing);
+  }
+  fclose(file);
+  KitFlush();
+  return true;
+}
+
+bool KitSaveScreen(uint8_t* buffer) {
+  return ScreenSave(&S.screen, buffer);
+}
+
+void KitRestoreScreen(const uint8_t* buffer) {
+  ScreenRestore(&S.screen, buffer);
+  if (KitControl.LocalCall) {
+    ConsoleInvalidate(&S.screen);
+    KitFlush();
+    return;
+  }
+  // The caller's screen is drawn anew from the image: cleared, then row by row.
+  KitScreen saved = S.screen;
+  KitSend("\f", 1);
+  S.attribKnown = false;
+  for (int row = 0; row < KitDoorRows; ++row) {
+    int last = KitScreenColumns - 1;
+    while (last >= 0 && saved.cells[row][last].character == ' ' &&
+           (saved.cells[row][last].attribute & 0x70) == 0) {
+      --last;
+    }
+    for (int column = 0; column <= last; ++column) {
+      SendAttribute(saved.cells[row][column].attribute);
+      KitSend(&saved.cells[row][column].character, 1);
+    }
+    if (row + 1 < KitDoorRows) KitSend("\r\n", 2);
+  }
+  char position[16];
+  if (KitControl.ANSI && !KitControl.AVATAR) {
+    int n = snprintf(position, sizeof position, "\x1b[%d;%dH", saved.cursorRow + 1,
+                     saved.cursorColumn + 1);
+    KitSend(position, static_cast<size_t>(n));
+  } else if (KitControl.AVATAR) {
+    const char go[4] = {0x16, 0x08, static_cast<char>(saved.cursorRow + 1),
+                        static_cast<char>(saved.cursorColumn + 1)};
+    KitSend(go, sizeof go);
+  }
+  SendAttribute(saved.attribute);
+  S.screen = saved;
+  KitFlush();
+}

@@ -1,0 +1,5 @@
+#include "menu/gatewell.h"
+
+int main(int argc, char** argv) {
+  return GatewellMain(argc, argv);
+}
