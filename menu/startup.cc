@@ -131,7 +131,7 @@ int GatewellMain(int argc, char** argv) {
     KitRemoveFile(TempBatchFile);
     KitPause(30);
   }
-  if (Options.LSet) LoadDoorList(Options.L);
+  LoadDoorList(Options.L);  // without L the name is empty and no list loads
   if (DoorList.DoorCount < 0) {
     fprintf(stderr, "%s: no door list could be read from \"%s\"\n", GatewellVersion,
             Options.LSet ? Options.L : "");

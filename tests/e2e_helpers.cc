@@ -1,0 +1,191 @@
+#include "tests/e2e_helpers.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+DoorRun::DoorRun(const Setup& setup) : terminal_(setup.terminal) {
+  int errPipe[2];
+  if (pipe(errPipe) != 0) throw std::runtime_error("pipe");
+  int inPipe[2] = {-1, -1};
+  int outPipe[2] = {-1, -1};
+  int master = -1;
+  int slave = -1;
+  if (terminal_) {
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("pty");
+  } else if (pipe(inPipe) != 0 || pipe(outPipe) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork");
+  if (pid_ == 0) {
+    if (terminal_) {
+      setsid();
+      ioctl(slave, TIOCSCTTY, 0);
+      dup2(slave, 0);
+      dup2(slave, 1);
+      close(master);
+      close(slave);
+    } else {
+      dup2(inPipe[0], 0);
+      dup2(outPipe[1], 1);
+      close(inPipe[0]);
+      close(inPipe[1]);
+      close(outPipe[0]);
+      close(outPipe[1]);
+    }
+    dup2(errPipe[1], 2);
+    close(errPipe[0]);
+    close(errPipe[1]);
+    if (chdir(setup.dir.c_str()) != 0) _exit(127);
+    for (const char* name : {"RA", "QUICK", "PCB", "BBS", "TASK", "COMSPEC"}) unsetenv(name);
+    for (const std::string& e : setup.env) putenv(strdup(e.c_str()));
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(GATEWELL_BINARY));
+    for (const std::string& a : setup.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    signal(SIGPIPE, SIG_DFL);
+    execv(GATEWELL_BINARY, argv.data());
+    _exit(127);
+  }
+  close(errPipe[1]);
+  err_ = errPipe[0];
+  if (terminal_) {
+    close(slave);
+    in_ = out_ = master;
+  } else {
+    close(inPipe[0]);
+    close(outPipe[1]);
+    in_ = inPipe[1];
+    out_ = outPipe[0];
+  }
+}
+
+DoorRun::~DoorRun() {
+  if (status_ == -2 && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (in_ >= 0 && in_ != out_) close(in_);
+  if (out_ >= 0) close(out_);
+  if (err_ >= 0) close(err_);
+}
+
+bool DoorRun::ReadSome(int timeoutMs) {
+  if (out_ < 0) return false;
+  pollfd p = {out_, POLLIN, 0};
+  if (poll(&p, 1, timeoutMs) <= 0) return false;
+  char buffer[4096];
+  ssize_t n = read(out_, buffer, sizeof buffer);
+  if (n <= 0) {
+    if (n < 0 && errno == EINTR) return true;
+    // End of output (or EIO from a pty whose slave is closed).
+    if (in_ == out_) in_ = -1;
+    close(out_);
+    out_ = -1;
+    return false;
+  }
+  output_.append(buffer, static_cast<size_t>(n));
+  return true;
+}
+
+bool DoorRun::WaitFor(const std::string& text, int timeoutMs) {
+  int64_t deadline = NowMs() + timeoutMs;
+  for (;;) {
+    size_t at = output_.find(text, seen_);
+    if (at != std::string::npos) {
+      seen_ = at + text.size();
+      return true;
+    }
+    int64_t left = deadline - NowMs();
+    if (left <= 0 || out_ < 0) return false;
+    if (!ReadSome(static_cast<int>(left))) {
+      if (out_ < 0) return output_.find(text, seen_) != std::string::npos;
+    }
+  }
+}
+
+void DoorRun::Type(const std::string& keys) {
+  if (in_ < 0) return;
+  ssize_t n = write(in_, keys.data(), keys.size());
+  (void)n;
+}
+
+void DoorRun::Answer(const std::string& prompt, const std::string& keys) {
+  if (!WaitFor(prompt)) throw std::runtime_error("prompt never came: " + prompt);
+  // The program discards typed-ahead keys right after its prompt; let it reach its read.
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  Type(keys);
+}
+
+void DoorRun::HangUp() {
+  if (terminal_) {
+    close(out_);
+    in_ = out_ = -1;
+  } else if (in_ >= 0) {
+    close(in_);
+    in_ = -1;
+  }
+}
+
+int DoorRun::Finish(int timeoutMs) {
+  if (status_ != -2) return status_;
+  int64_t deadline = NowMs() + timeoutMs;
+  for (;;) {
+    int raw;
+    pid_t r = waitpid(pid_, &raw, WNOHANG);
+    if (r == pid_) {
+      while (ReadSome(50)) {
+      }
+      char buffer[4096];
+      ssize_t n;
+      while ((n = read(err_, buffer, sizeof buffer)) > 0)
+        error_.append(buffer, static_cast<size_t>(n));
+      status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      return status_;
+    }
+    if (NowMs() >= deadline) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      status_ = -1;
+      return status_;
+    }
+    if (!ReadSome(20)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+std::string DoorRun::error() const {
+  return error_;
+}
+
+std::string DorinfoFile(const std::string& first, const std::string& last, int graphics,
+                        int security, int minutes, const std::string& rate) {
+  return "Test BBS\r\nAda\r\nLovelace\r\nCOM1\r\n" + rate + "\r\n0\r\n" + first + "\r\n" + last +
+         "\r\nSpringfield\r\n" + std::to_string(graphics) + "\r\n" + std::to_string(security) +
+         "\r\n" + std::to_string(minutes) + "\r\n-1\r\n";
+}
+
+std::string Repeat(const std::string& text, int count) {
+  std::string s;
+  for (int i = 0; i < count; ++i) s += text;
+  return s;
+}

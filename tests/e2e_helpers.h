@@ -1,0 +1,54 @@
+// Runs the built program as a BBS would: in a site directory, the caller's keys on standard
+// input (a pipe or a pseudo-terminal), every byte of standard output kept.
+#ifndef GATEWELL_TESTS_E2E_HELPERS_H
+#define GATEWELL_TESTS_E2E_HELPERS_H
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+class DoorRun {
+ public:
+  struct Setup {
+    std::string dir;
+    std::vector<std::string> args;
+    std::vector<std::string> env;  // NAME=value, added to a cleaned environment
+    bool terminal = false;         // a pseudo-terminal in cooked mode with echo, as BBSes give
+  };
+  explicit DoorRun(const Setup& setup);
+  ~DoorRun();
+  DoorRun(const DoorRun&) = delete;
+  DoorRun& operator=(const DoorRun&) = delete;
+
+  // Reads until the output holds text after what earlier waits consumed; false on time-out.
+  bool WaitFor(const std::string& text, int timeoutMs = 5000);
+  // Waits for text, lets the program reach its read, then types keys.
+  void Answer(const std::string& prompt, const std::string& keys);
+  void Type(const std::string& keys);
+  void HangUp();  // closes the caller's side
+  // Waits for the end; the exit status, or -1 on time-out (the program is killed).
+  int Finish(int timeoutMs = 5000);
+
+  const std::string& output() const { return output_; }
+  std::string error() const;
+
+ private:
+  bool ReadSome(int timeoutMs);
+  pid_t pid_ = -1;
+  int in_ = -1;   // to the program
+  int out_ = -1;  // from the program (the pty master for a terminal)
+  int err_ = -1;
+  bool terminal_ = false;
+  size_t seen_ = 0;
+  std::string output_;
+  std::string error_;
+  int status_ = -2;
+};
+
+// A site: a temporary directory with a door list, doors and a drop file.
+std::string DorinfoFile(const std::string& first, const std::string& last, int graphics,
+                        int security, int minutes, const std::string& rate = "2400 BAUD,N,8,1");
+std::string Repeat(const std::string& text, int count);
+
+#endif
