@@ -1,0 +1,443 @@
+#include "kit/dropfile.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tests/test_helpers.h"
+
+namespace {
+
+const char* const kSearchVariables[] = {"RA", "QUICK", "PCB", "BBS"};
+
+std::string EnigmaFixture(const std::string& name) {
+  return ReadFile(std::string(GATEWELL_SOURCE_DIR) + "/tests/fixtures/dropfiles/enigma/" + name);
+}
+
+// Lines joined with CR LF, the way DOS writers end every line.
+std::string Dos(std::initializer_list<const char*> lines) {
+  std::string text;
+  for (const char* line : lines) text += std::string(line) + "\r\n";
+  return text;
+}
+
+// Sets a file's modification time to base + offset seconds.
+void SetAge(const std::string& path, int offset) {
+  timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = 1700000000 + offset;
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+class DropFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (size_t i = 0; i < 4; ++i) {
+      const char* value = getenv(kSearchVariables[i]);
+      if (value) saved_[i] = value;
+      unsetenv(kSearchVariables[i]);
+    }
+    KitControl = {};
+    KitControl.Node = 1;
+    KitControl.ScreenLength = 23;
+    KitControl.ScreenClearing = true;
+    KitControl.PagePausing = true;
+    KitControl.SerialPort = 255;
+    chdir_ = std::make_unique<ScopedChdir>(dir_.path());
+  }
+
+  void TearDown() override {
+    chdir_.reset();
+    for (size_t i = 0; i < 4; ++i) {
+      if (saved_[i]) {
+        setenv(kSearchVariables[i], saved_[i]->c_str(), 1);
+      } else {
+        unsetenv(kSearchVariables[i]);
+      }
+    }
+    KitControl = {};
+  }
+
+  std::string Path(const std::string& name) const { return dir_ / name; }
+  void Write(const std::string& name, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(Path(name)).parent_path());
+    WriteFile(Path(name), bytes);
+  }
+  void CopyEnigma(const std::string& name, const std::string& as = "") {
+    Write(as.empty() ? name : as, EnigmaFixture(name));
+  }
+
+  TempDir dir_;
+  std::unique_ptr<ScopedChdir> chdir_;
+  std::optional<std::string> saved_[4];
+};
+
+// ---- DORINFO names ----
+
+TEST(DropFileDorinfoNameTest, NodeNumbersGiveTheirNames) {
+  struct Case {
+    unsigned node;
+    const char* name;
+  } cases[] = {{0, "DORINFO0.DEF"},  {1, "DORINFO1.DEF"},  {9, "DORINFO9.DEF"},
+               {10, "DORINFOA.DEF"}, {35, "DORINFOZ.DEF"}, {36, "DORINFO1.DEF"},
+               {999, "DORINFO1.DEF"}};
+  for (const Case& c : cases) {
+    char name[16];
+    DropFileDorinfoName(c.node, name, sizeof name);
+    EXPECT_STREQ(name, c.name) << "node " << c.node;
+  }
+  char small[8];
+  DropFileDorinfoName(1, small, sizeof small);
+  EXPECT_STREQ(small, "DORINFO");
+}
+
+// ---- The real files ----
+
+TEST_F(DropFileTest, EnigmaDorinfoFieldByField) {
+  CopyEnigma("DORINFO1.DEF");
+  CopyEnigma("door32.sys");
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  // ENiGMA writes the first name on both name lines; the name is taken as written.
+  EXPECT_STREQ(KitControl.UserName, "John John");
+  EXPECT_STREQ(KitControl.Alias, "");
+  EXPECT_STREQ(KitControl.Location, "Springfield");
+  EXPECT_EQ(KitControl.Security, 30);
+  EXPECT_EQ(KitControl.MinutesLeft, 546);
+  EXPECT_TRUE(KitControl.ANSI);
+  EXPECT_FALSE(KitControl.AVATAR);
+  EXPECT_FALSE(KitControl.RIP);
+  EXPECT_TRUE(KitControl.PagePausing);
+  EXPECT_TRUE(KitControl.ScreenClearing);
+  EXPECT_EQ(KitControl.ScreenLength, 23);
+  EXPECT_EQ(KitControl.SerialPort, 0);
+  EXPECT_EQ(KitControl.ConnectRate, 57600u);
+  EXPECT_FALSE(KitControl.LocalCall);
+  EXPECT_STREQ(KitControl.SysopName, "Ada Ada");
+  EXPECT_STREQ(KitControl.SystemName, "Loopback Test BBS");
+}
+
+TEST_F(DropFileTest, EnigmaDoorSysLongFormFieldByField) {
+  CopyEnigma("DOOR.SYS");
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_STREQ(KitControl.UserName, "John Q Doe");
+  EXPECT_STREQ(KitControl.Alias, "John Doe");
+  EXPECT_STREQ(KitControl.Location, "Springfield");
+  EXPECT_EQ(KitControl.Security, 30);
+  EXPECT_EQ(KitControl.MinutesLeft, 256);
+  EXPECT_TRUE(KitControl.ANSI);
+  EXPECT_FALSE(KitControl.AVATAR);
+  EXPECT_FALSE(KitControl.RIP);
+  EXPECT_EQ(KitControl.ScreenLength, 25);
+  EXPECT_TRUE(KitControl.ScreenClearing);
+  EXPECT_EQ(KitControl.SerialPort, 0);
+  EXPECT_EQ(KitControl.ConnectRate, 57600u);
+  EXPECT_FALSE(KitControl.LocalCall);
+  EXPECT_STREQ(KitControl.SysopName, "Ada Sysop");
+  EXPECT_STREQ(KitControl.SystemName, "");
+}
+
+TEST_F(DropFileTest, DoorSysShortFormReadsItsThirtyOneLines) {
+  Write("DOOR.SYS",
+        "COM0:\n0\n8\n1\nN\nY\nN\nY\nY\nRick Greer\nLewisville, Tx.\n\n\n\n110\n"
+        "1456\n03/14/88\n7560\n126\nNG\n23\nY\n\n7\n01/01/99\n1\nZ\n0\n0\n0\n"
+        "999999\n");
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_STREQ(KitControl.UserName, "Rick Greer");
+  EXPECT_STREQ(KitControl.Alias, "");
+  EXPECT_STREQ(KitControl.Location, "Lewisville, Tx.");
+  EXPECT_EQ(KitControl.Security, 110);
+  EXPECT_EQ(KitControl.MinutesLeft, 126);
+  EXPECT_FALSE(KitControl.ANSI);
+  EXPECT_EQ(KitControl.ScreenLength, 23);
+  EXPECT_TRUE(KitControl.LocalCall);
+  EXPECT_EQ(KitControl.ConnectRate, 0u);
+  EXPECT_EQ(KitControl.SerialPort, 255);
+  EXPECT_STREQ(KitControl.SysopName, "");
+}
+
+TEST_F(DropFileTest, DoorSysTimeFallsBackToSecondsAndLineFiveMayBeMissing) {
+  // Line 19 missing minutes: the seconds of line 18 count.
+  Write("DOOR.SYS",
+        Dos({"COM2:", "2400", "8", "1", "19200", "Y", "N",        "Y",    "Y", "Ann Lee",
+             "Here",  "",     "",  "",  "20",    "1", "01/01/90", "3000", "x", "GR"}));
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_EQ(KitControl.MinutesLeft, 50);
+  EXPECT_EQ(KitControl.SerialPort, 1);
+  EXPECT_EQ(KitControl.ConnectRate, 2400u);
+  EXPECT_TRUE(KitControl.ANSI);
+
+  // A writer that leaves out line 5: every later line sits one earlier.
+  KitControl = {};
+  Write("DOOR.SYS",
+        Dos({"COM1:", "9600", "8", "1",  "Y", "N",        "Y",    "Y",  "Bo Dee", "There",
+             "",      "",     "",  "45", "7", "01/01/90", "1200", "20", "GR",     "24"}));
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_STREQ(KitControl.UserName, "Bo Dee");
+  EXPECT_STREQ(KitControl.Location, "There");
+  EXPECT_EQ(KitControl.Security, 45);
+  EXPECT_EQ(KitControl.MinutesLeft, 20);
+  EXPECT_TRUE(KitControl.ANSI);
+  EXPECT_EQ(KitControl.ScreenLength, 24);
+}
+
+TEST_F(DropFileTest, DorinfoGraphicsCodes) {
+  struct Case {
+    const char* code;
+    bool ansi, avatar;
+  } cases[] = {{"0", false, false}, {"1", true, false},  {"2", true, false},
+               {"3", true, true},   {"4", false, false}, {"RIP", false, false}};
+  for (const Case& c : cases) {
+    KitControl = {};
+    KitControl.Node = 1;
+    Write("DORINFO1.DEF", Dos({"BBS", "Sy", "Op", "COM1", "2400 BAUD,N,8,1", "0", "JOSE", "CANSECO",
+                               "MIDDLETOWN NY", c.code, "10", "60", "-1"}));
+    ASSERT_TRUE(DropFileRead(&KitControl)) << c.code;
+    EXPECT_EQ(KitControl.ANSI, c.ansi) << c.code;
+    EXPECT_EQ(KitControl.AVATAR, c.avatar) << c.code;
+    EXPECT_FALSE(KitControl.RIP) << c.code;
+    EXPECT_STREQ(KitControl.UserName, "JOSE CANSECO");
+    EXPECT_EQ(KitControl.ConnectRate, 2400u);
+  }
+}
+
+TEST_F(DropFileTest, DorinfoLocalMarkersAndNames) {
+  struct Case {
+    const char* port;
+    const char* rate;
+    const char* last;
+    bool local;
+    const char* name;
+  } cases[] = {
+      {"COM0", "0 BAUD,N,8,1", "", true, "Cher"},
+      {"COM0", "19200 BAUD-R,N,8,1", "Van_der_Berg", true, "Cher Van der Berg"},
+      {"COM2", "0", "Doe", true, "Cher Doe"},
+      {"COM2", "19200 BAUD-R,N,8,1", "Doe", false, "Cher Doe"},
+  };
+  for (const Case& c : cases) {
+    KitControl = {};
+    KitControl.Node = 1;
+    Write("DORINFO1.DEF",
+          Dos({"BBS", "Sy", "", c.port, c.rate, "0", "Cher", c.last, "", "1", "10", "60"}));
+    ASSERT_TRUE(DropFileRead(&KitControl));
+    EXPECT_EQ(KitControl.LocalCall, c.local) << c.port << " " << c.rate;
+    EXPECT_EQ(KitControl.ConnectRate, c.local ? 0u : 19200u);
+    EXPECT_EQ(KitControl.SerialPort, c.local ? 255 : 1);
+    EXPECT_STREQ(KitControl.UserName, c.name);
+    EXPECT_STREQ(KitControl.SysopName, "Sy");
+  }
+}
+
+// ---- The search ----
+
+TEST_F(DropFileTest, NewestFileInTheDirectoryWins) {
+  CopyEnigma("DORINFO1.DEF");
+  CopyEnigma("DOOR.SYS");
+  SetAge(Path("DORINFO1.DEF"), 10);
+  SetAge(Path("DOOR.SYS"), 0);
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_EQ(KitControl.MinutesLeft, 546);  // DORINFO1.DEF
+
+  KitControl = {};
+  KitControl.Node = 1;
+  SetAge(Path("DOOR.SYS"), 20);
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_EQ(KitControl.MinutesLeft, 256);  // DOOR.SYS
+}
+
+TEST_F(DropFileTest, UnreadableNewestFileGivesWayToTheNextNewest) {
+  CopyEnigma("DORINFO1.DEF");
+  Write("DOOR.SYS", "\r\n\x1A");  // opens, but no caller in it
+  Write("CHAIN.TXT", std::string(300, '\0'));
+  SetAge(Path("DORINFO1.DEF"), 0);
+  SetAge(Path("DOOR.SYS"), 20);
+  SetAge(Path("CHAIN.TXT"), 10);
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_STREQ(KitControl.UserName, "John John");
+}
+
+TEST_F(DropFileTest, DirectoriesAreSearchedInOrder) {
+  std::string other = "COM1:\n2400\n8\n1\n2400\nY\nY\nY\nY\nOther Dir\n";
+  Write("bbs/DOOR.SYS", "COM1:\n2400\n8\n1\n2400\nY\nY\nY\nY\nIn BBSDir\n");
+  Write("DOOR.SYS", "COM1:\n2400\n8\n1\n2400\nY\nY\nY\nY\nIn Current\n");
+  Write("ra/DOOR.SYS", "COM1:\n2400\n8\n1\n2400\nY\nY\nY\nY\nIn RA\n");
+  Write("pcb/CHAIN.TXT", "1\nALIAS\nIn PCB\n");
+  SetAge(Path("bbs/DOOR.SYS"), 0);
+  SetAge(Path("DOOR.SYS"), 100);  // newer, but the first directory wins
+  setenv("RA", Path("ra").c_str(), 1);
+  setenv("QUICK", "", 1);  // set but empty: skipped
+  setenv("PCB", Path("pcb").c_str(), 1);
+  KitCopy(KitControl.BBSDir, sizeof KitControl.BBSDir, "bbs");
+
+  char dir[64];
+  ASSERT_TRUE(KitDropDirectory(0, dir, sizeof dir));
+  EXPECT_STREQ(dir, "bbs");
+  ASSERT_TRUE(KitDropDirectory(1, dir, sizeof dir));
+  EXPECT_STREQ(dir, "");
+  ASSERT_TRUE(KitDropDirectory(2, dir, sizeof dir));
+  EXPECT_EQ(std::string(dir), Path("ra"));
+  ASSERT_TRUE(KitDropDirectory(3, dir, sizeof dir));
+  EXPECT_EQ(std::string(dir), Path("pcb"));
+  EXPECT_FALSE(KitDropDirectory(4, dir, sizeof dir));
+
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_STREQ(KitControl.UserName, "In BBSDir");
+  std::filesystem::remove(Path("bbs/DOOR.SYS"));
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_STREQ(KitControl.UserName, "In Current");
+  std::filesystem::remove(Path("DOOR.SYS"));
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_STREQ(KitControl.UserName, "In RA");
+  Write("ra/DOOR.SYS", "\n\n");  // unreadable: the next directory
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_STREQ(KitControl.UserName, "In PCB");
+  std::filesystem::remove(Path("pcb/CHAIN.TXT"));
+  EXPECT_FALSE(DropFileRead(&KitControl));
+
+  KitControl.BBSDir[0] = '\0';
+  ASSERT_TRUE(KitDropDirectory(0, dir, sizeof dir));
+  EXPECT_STREQ(dir, "");
+}
+
+TEST_F(DropFileTest, NodeOwnDorinfoShutsOutTheGenericOne) {
+  std::string own = Dos({"BBS", "S", "", "COM2", "9600", "0", "Node", "Two", "", "1", "20", "40"});
+  std::string generic =
+      Dos({"BBS", "S", "", "COM1", "9600", "0", "Node", "One", "", "1", "99", "90"});
+  KitControl.Node = 2;
+  Write("DORINFO2.DEF", own);
+  Write("DORINFO1.DEF", generic);
+  SetAge(Path("DORINFO2.DEF"), 0);
+  SetAge(Path("DORINFO1.DEF"), 50);
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_STREQ(KitControl.UserName, "Node Two");
+  EXPECT_EQ(KitControl.Security, 20);
+
+  // The node's own file is there but unreadable: still not node 1's file.
+  Write("DORINFO2.DEF", "");
+  KitControl = {};
+  KitControl.Node = 2;
+  EXPECT_FALSE(DropFileRead(&KitControl));
+
+  // Without a file of its own the node takes the generic one.
+  std::filesystem::remove(Path("DORINFO2.DEF"));
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_STREQ(KitControl.UserName, "Node One");
+
+  // Other candidates keep the newest-file rule beside the node's own DORINFO.
+  Write("DORINFO2.DEF", own);
+  SetAge(Path("DORINFO2.DEF"), 0);
+  CopyEnigma("DOOR.SYS");
+  SetAge(Path("DOOR.SYS"), 10);
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_STREQ(KitControl.UserName, "John Q Doe");
+}
+
+TEST_F(DropFileTest, NodesAboveNineUseLetters) {
+  KitControl.Node = 11;
+  Write("DORINFOB.DEF",
+        Dos({"BBS", "S", "", "COM1", "9600", "0", "Node", "Eleven", "", "1", "20", "40"}));
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_STREQ(KitControl.UserName, "Node Eleven");
+}
+
+TEST_F(DropFileTest, BBSDirMayNameTheFileItself) {
+  CopyEnigma("DOOR.SYS", "bbs/node1/mydoor.sys");
+  CopyEnigma("DORINFO1.DEF");  // in the current directory: not looked at
+  KitCopy(KitControl.BBSDir, sizeof KitControl.BBSDir, "bbs\\node1\\MYDOOR.SYS");
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_STREQ(KitControl.UserName, "John Q Doe");
+
+  KitControl = {};
+  KitCopy(KitControl.BBSDir, sizeof KitControl.BBSDir, "bbs\\node1\\dorinfo7.def");
+  CopyEnigma("DORINFO1.DEF", "bbs/node1/DORINFO7.DEF");
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_STREQ(KitControl.UserName, "John John");
+
+  KitCopy(KitControl.BBSDir, sizeof KitControl.BBSDir, "bbs\\node1\\CHAIN.TXT");
+  EXPECT_FALSE(DropFileRead(&KitControl));
+}
+
+TEST_F(DropFileTest, NamesMatchWithoutCase) {
+  Write("door.sys", EnigmaFixture("DOOR.SYS"));
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_STREQ(KitControl.UserName, "John Q Doe");
+}
+
+// ---- Bad input ----
+
+TEST_F(DropFileTest, OverlongLinesAreCutAndKeepTheLineNumbers) {
+  std::string name(5000, 'N');
+  std::string text = Dos({"BBS", "S", "", "COM1", "9600", "0"}) + name + "\r\n" + name + "\r\n" +
+                     std::string(300, 'L') + "\r\n1\r\n77\r\n33\r\n";
+  Write("DORINFO1.DEF", text);
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_EQ(std::string(KitControl.UserName), std::string(35, 'N'));
+  EXPECT_EQ(std::string(KitControl.Location), std::string(25, 'L'));
+  EXPECT_EQ(KitControl.Security, 77);
+  EXPECT_EQ(KitControl.MinutesLeft, 33);
+}
+
+TEST_F(DropFileTest, NumbersOutOfRangeAreClampedOrCut) {
+  struct Case {
+    const char* security;
+    const char* minutes;
+    uint16_t wantSecurity;
+    int16_t wantMinutes;
+  } cases[] = {{"70000", "99999", 4464, 32767},
+               {"-1", "-5", 65535, 0},
+               {"  100  ", " 45 minutes", 100, 45},
+               {"99999999999999999999999", "+12", 65535, 12}};
+  for (const Case& c : cases) {
+    KitControl = {};
+    KitControl.Node = 1;
+    Write("DORINFO1.DEF",
+          Dos({"BBS", "S", "", "COM1", "9600", "0", "A", "B", "", "1", c.security, c.minutes}));
+    ASSERT_TRUE(DropFileRead(&KitControl));
+    EXPECT_EQ(KitControl.Security, c.wantSecurity) << c.security;
+    EXPECT_EQ(KitControl.MinutesLeft, c.wantMinutes) << c.minutes;
+  }
+}
+
+TEST_F(DropFileTest, UnsoundFieldsAreLeftOutAndOnlyNoCallerAtAllFails) {
+  // A name and no numbers: read what is there.
+  KitControl.Security = 5;
+  KitControl.MinutesLeft = 7;
+  Write("DORINFO1.DEF",
+        Dos({"BBS", "S", "", "COMX", "fast", "0", "Only", "Name", "", "1", "lots", "forever"}));
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_STREQ(KitControl.UserName, "Only Name");
+  EXPECT_EQ(KitControl.Security, 5);
+  EXPECT_EQ(KitControl.MinutesLeft, 7);
+  EXPECT_FALSE(KitControl.LocalCall);
+  EXPECT_NE(KitControl.ConnectRate, 0u);  // a remote call, rate unknown
+
+  // Binary bytes, a Ctrl-Z early, missing lines, LF only: nothing to read.
+  const std::string bad[] = {"", "\x1A" + Dos({"BBS", "S", "", "COM1", "1", "0", "A", "B"}),
+                             std::string("\x01\x02\xff\xfe\n\n\n\n\n\n\n\n\n\n\n\n", 16),
+                             "BBS\nS\n\nCOM1\n2400\n0\n"};
+  for (const std::string& bytes : bad) {
+    Write("DORINFO1.DEF", bytes);
+    EXPECT_FALSE(DropFileRead(&KitControl)) << bytes;
+  }
+  EXPECT_FALSE(DropFileRead(&KitControl));
+  std::filesystem::remove(Path("DORINFO1.DEF"));
+  EXPECT_FALSE(DropFileRead(&KitControl));
+}
+
+TEST_F(DropFileTest, LfOnlyAndCtrlZEndAreRead) {
+  Write("DORINFO1.DEF",
+        "BBS\nS\n\nCOM1\n2400\n0\nLF\nOnly\nTown\n1\n12\n34\n\x1A"
+        "garbage\n");
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_STREQ(KitControl.UserName, "LF Only");
+  EXPECT_STREQ(KitControl.Location, "Town");
+  EXPECT_EQ(KitControl.MinutesLeft, 34);
+}
+
+}  // namespace
