@@ -10,6 +10,7 @@
 #include "kit/internal.h"
 #include "kit/kit.h"
 #include "kit/platform.h"
+#include "kit/sysop.h"
 
 namespace {
 
@@ -186,7 +187,10 @@ void KitSendText(const char* text) {
 
 void KitFlush() {
   if (KitControl.LocalCall) {
-    if (S.started && !S.lineDead) ConsoleDraw(&S.screen, WriteConsole);
+    if (S.started && !S.lineDead) {
+      SysopDrawStatus();
+      ConsoleDraw(&S.screen, WriteConsole);
+    }
     return;
   }
   if (S.outUsed == 0 || S.lineDead) return;

@@ -12,6 +12,7 @@
 #include "kit/internal.h"
 #include "kit/kit.h"
 #include "kit/platform.h"
+#include "kit/sysop.h"
 
 KitControlBlock KitControl;
 KitState KitStateBlock;
@@ -222,6 +223,10 @@ void KitService(int timeoutMs) {
   if (n < 0) {
     S.lineDead = true;
     KitExit(1, false);
+  }
+  if (KitControl.LocalCall) {
+    n = SysopFilterKeys(buffer, n);
+    SysopService();
   }
   for (int i = 0; i < n && static_cast<uint8_t>(S.keyHead + 1) != S.keyTail; ++i) {
     S.keys[S.keyHead++] = buffer[i];
