@@ -441,3 +441,319 @@ TEST_F(DropFileTest, LfOnlyAndCtrlZEndAreRead) {
 }
 
 }  // namespace
+
+// ---- CHAIN.TXT, SFDOORS.DAT, CALLINFO.BBS ----
+
+const char kChainTxt[] =
+    "1\nMRBILL\nBill Smith\n\n21\nM\n   16097.00\n05/19/89\n80\n25\n255\n0\n1\n1\n1\n"
+    "   2225.78\nF:\\WWIV\\GFILES\\\nF:\\WWIV\\DATA\\\n890519.LOG\n2400\n2\nWWIV BBS\n"
+    "Wayne Bell\n83680\n554\n0\n0\n0\n0\n8N1\n2400\n7400\n";
+
+TEST_F(DropFileTest, ChainTxtFieldByField) {
+  Write("CHAIN.TXT", kChainTxt);
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_STREQ(KitControl.UserName, "Bill Smith");
+  EXPECT_STREQ(KitControl.Alias, "MRBILL");
+  EXPECT_STREQ(KitControl.Location, "");
+  EXPECT_EQ(KitControl.ScreenLength, 25);
+  EXPECT_EQ(KitControl.Security, 255);
+  EXPECT_TRUE(KitControl.ANSI);
+  EXPECT_FALSE(KitControl.AVATAR);
+  EXPECT_EQ(KitControl.MinutesLeft, 37);
+  EXPECT_FALSE(KitControl.LocalCall);
+  EXPECT_EQ(KitControl.ConnectRate, 2400u);
+  EXPECT_EQ(KitControl.SerialPort, 1);
+  EXPECT_STREQ(KitControl.SystemName, "WWIV BBS");
+  EXPECT_STREQ(KitControl.SysopName, "Wayne Bell");
+}
+
+TEST_F(DropFileTest, ChainTxtLocalMarkers) {
+  struct Case {
+    const char* remote;
+    const char* rate;
+    bool local;
+  } cases[] = {{"0", "2400", true}, {"1", "KB", true}, {"1", "19200", false}};
+  for (const Case& c : cases) {
+    KitControl = {};
+    KitControl.Node = 1;
+    Write("CHAIN.TXT", Dos({"1", "",  "SOLO", "",       "",    "", "", "", "80",   "24", "10",
+                            "0", "0", "0",    c.remote, "600", "", "", "", c.rate, "1"}));
+    ASSERT_TRUE(DropFileRead(&KitControl));
+    EXPECT_STREQ(KitControl.UserName, "SOLO");  // real name only
+    EXPECT_FALSE(KitControl.ANSI);
+    EXPECT_EQ(KitControl.MinutesLeft, 10);
+    EXPECT_EQ(KitControl.LocalCall, c.local) << c.remote << " " << c.rate;
+    EXPECT_EQ(KitControl.ConnectRate, c.local ? 0u : 19200u);
+  }
+}
+
+const char* const kSfDoorsLines[] = {
+    "1",      "John Doe", "PASS",  "John",  "14400", "2",  "45",       "40000",
+    "C:\\SF", "TRUE",     "50",    "0",     "0",     "60", "39000",    "0",
+    "FALSE",  "FALSE",    "FALSE", "38400", "FALSE", "0",  "0",        "1",
+    "0",      "0",        "0",     "0",     "0",     "0",  "555-1234", "Boston, MA"};
+
+std::string SfDoors(const char* rate = "14400") {
+  std::string text;
+  for (const char* line : kSfDoorsLines) {
+    text += std::string(line == kSfDoorsLines[4] ? rate : line) + "\r\n";
+  }
+  return text;
+}
+
+TEST_F(DropFileTest, SfDoorsFieldByField) {
+  Write("SFDOORS.DAT", SfDoors());
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_STREQ(KitControl.UserName, "John Doe");
+  EXPECT_STREQ(KitControl.Location, "Boston, MA");
+  EXPECT_EQ(KitControl.ConnectRate, 14400u);
+  EXPECT_EQ(KitControl.SerialPort, 1);
+  EXPECT_EQ(KitControl.MinutesLeft, 45);
+  EXPECT_TRUE(KitControl.ANSI);
+  EXPECT_EQ(KitControl.Security, 50);
+  EXPECT_FALSE(KitControl.LocalCall);
+
+  Write("SFDOORS.DAT", SfDoors("0"));
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_TRUE(KitControl.LocalCall);
+  EXPECT_EQ(KitControl.ConnectRate, 0u);
+}
+
+std::string CallInfo(const char* code, const char* where, const char* port) {
+  return Dos({"Jim Harrer",
+              code,
+              "Madison, WI",
+              "1000",
+              "120",
+              "COLOR",
+              "PW",
+              "1",
+              "0",
+              "12:44",
+              "12:44 05/08/89",
+              "ABC",
+              "0",
+              "100",
+              "0",
+              "10",
+              "555",
+              "05/07/89 10:00",
+              "EXPERT",
+              "All",
+              "05/01/89",
+              "5",
+              "24",
+              "0",
+              "0",
+              "0",
+              "8",
+              where,
+              port,
+              "01/01/60",
+              "57600",
+              "FALSE",
+              "MNP/ARQ",
+              "05/08/89 12:44",
+              "1",
+              "0"});
+}
+
+TEST_F(DropFileTest, CallInfoFieldByFieldAndLocalMarkers) {
+  Write("CALLINFO.BBS", CallInfo("3", "REMOTE", "COM2"));
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_STREQ(KitControl.UserName, "Jim Harrer");
+  EXPECT_STREQ(KitControl.Location, "Madison, WI");
+  EXPECT_EQ(KitControl.Security, 1000);
+  EXPECT_EQ(KitControl.MinutesLeft, 120);
+  EXPECT_TRUE(KitControl.ANSI);
+  EXPECT_EQ(KitControl.ScreenLength, 24);
+  EXPECT_EQ(KitControl.ConnectRate, 9600u);
+  EXPECT_EQ(KitControl.SerialPort, 1);
+  EXPECT_FALSE(KitControl.LocalCall);
+
+  struct Case {
+    const char* code;
+    const char* where;
+    const char* port;
+    bool local;
+    uint32_t rate;
+  } cases[] = {{"5", "REMOTE", "COM2", true, 0},      {"0", "LOCAL", "COM2", true, 0},
+               {"0", "REMOTE", "COM0", true, 0},      {"0", "REMOTE", "2", false, 2400},
+               {"7", "REMOTE", "COM1", false, 57600}, {"6", "REMOTE", "COM1", false, 38400}};
+  for (const Case& c : cases) {
+    KitControl = {};
+    KitControl.Node = 1;
+    Write("CALLINFO.BBS", CallInfo(c.code, c.where, c.port));
+    ASSERT_TRUE(DropFileRead(&KitControl));
+    EXPECT_EQ(KitControl.LocalCall, c.local) << c.code << c.where << c.port;
+    EXPECT_EQ(KitControl.ConnectRate, c.rate) << c.code << c.where << c.port;
+  }
+}
+
+// ---- EXITINFO.BBS ----
+
+// An EXITINFO record of the given size, built field by field.
+class ExitInfo {
+ public:
+  explicit ExitInfo(size_t size) : bytes_(size, '\0') {}
+  ExitInfo& String(size_t offset, const std::string& text, int length = -1) {
+    bytes_[offset] = static_cast<char>(length < 0 ? text.size() : length);
+    bytes_.replace(offset + 1, text.size(), text);
+    return *this;
+  }
+  ExitInfo& Word(size_t offset, unsigned value) {
+    bytes_[offset] = static_cast<char>(value & 0xFF);
+    bytes_[offset + 1] = static_cast<char>(value >> 8);
+    return *this;
+  }
+  ExitInfo& Byte(size_t offset, unsigned value) {
+    bytes_[offset] = static_cast<char>(value);
+    return *this;
+  }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+unsigned WordAt(const std::string& bytes, size_t offset) {
+  return static_cast<unsigned char>(bytes[offset]) |
+         static_cast<unsigned>(static_cast<unsigned char>(bytes[offset + 1])) << 8;
+}
+
+const std::string kDorinfo = Dos({"RA CENTRAL", "ANDREW", "MILNER", "COM1", "19200 BAUD,N,8,1", "0",
+                                  "TEXT", "NAME", "TEXT TOWN", "0", "10", "60", "-1"});
+
+std::string Ra2ExitInfo() {
+  return ExitInfo(2363)
+      .Word(0, 19200)
+      .String(241, "Real Name")
+      .String(277, "Real Town")
+      .String(507, "Handle")
+      .Byte(675, 0x08 | 0x02)  // ANSI, clear screen, no more prompt
+      .Byte(676, 0x02)         // AVATAR
+      .Word(691, 200)
+      .Word(721, 10)
+      .Word(723, 40)
+      .Word(1293, 30)
+      .Byte(2276, 1)
+      .bytes();
+}
+
+TEST_F(DropFileTest, Ra2ExitInfoOverridesTheDorinfoBesideIt) {
+  Write("DORINFO1.DEF", kDorinfo);
+  Write("EXITINFO.BBS", Ra2ExitInfo());
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_STREQ(KitControl.UserName, "Real Name");
+  EXPECT_STREQ(KitControl.Alias, "Handle");
+  EXPECT_STREQ(KitControl.Location, "Real Town");
+  EXPECT_EQ(KitControl.Security, 200);
+  EXPECT_EQ(KitControl.MinutesLeft, 30);  // the lower of the two
+  EXPECT_TRUE(KitControl.ANSI);
+  EXPECT_TRUE(KitControl.AVATAR);
+  EXPECT_TRUE(KitControl.RIP);
+  EXPECT_FALSE(KitControl.PagePausing);
+  EXPECT_TRUE(KitControl.ScreenClearing);
+  EXPECT_EQ(KitControl.ScreenLength, 40);
+  // Port and rate stay the DORINFO's.
+  EXPECT_EQ(KitControl.SerialPort, 0);
+  EXPECT_EQ(KitControl.ConnectRate, 19200u);
+  EXPECT_STREQ(KitControl.SysopName, "ANDREW MILNER");
+}
+
+TEST_F(DropFileTest, Ra1AndQuickBbsExitInfoLayouts) {
+  // RA 1.x: more prompt only, AVATAR in Attribute2, the handle in the extra record; a time
+  // limit above the DORINFO's minutes leaves them.
+  Write("DORINFO1.DEF", kDorinfo);
+  Write("EXITINFO.BBS", ExitInfo(1493)
+                            .String(241, std::string(35, 'X'), 200)
+                            .Byte(360, 0x04)
+                            .Byte(392, 0x02)
+                            .Word(373, 150)
+                            .Word(389, 30)
+                            .Word(435, 90)
+                            .String(929, "Ra1 Handle")
+                            .bytes());
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_EQ(std::string(KitControl.UserName), std::string(35, 'X'));
+  EXPECT_STREQ(KitControl.Location, "TEXT TOWN");  // empty in EXITINFO
+  EXPECT_STREQ(KitControl.Alias, "Ra1 Handle");
+  EXPECT_EQ(KitControl.Security, 150);
+  EXPECT_EQ(KitControl.MinutesLeft, 60);
+  EXPECT_FALSE(KitControl.ANSI);
+  EXPECT_TRUE(KitControl.AVATAR);
+  EXPECT_FALSE(KitControl.RIP);
+  EXPECT_TRUE(KitControl.PagePausing);
+  EXPECT_FALSE(KitControl.ScreenClearing);
+  EXPECT_EQ(KitControl.ScreenLength, 30);
+
+  // QuickBBS 2.9x beside a DOOR.SYS: the extension's flags count.
+  std::filesystem::remove(Path("DORINFO1.DEF"));
+  CopyEnigma("DOOR.SYS");
+  Write("EXITINFO.BBS", ExitInfo(903)
+                            .String(241, "Quick User")
+                            .Byte(360, 0x02)
+                            .Word(373, 75)
+                            .Word(389, 20)
+                            .Word(435, 15)
+                            .Byte(644, 0)
+                            .Byte(645, 1)
+                            .Word(648, 50)
+                            .Byte(701, 1)
+                            .Byte(703, 1)
+                            .bytes());
+  KitControl = {};
+  KitControl.Node = 1;
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_STREQ(KitControl.UserName, "Quick User");
+  EXPECT_STREQ(KitControl.Alias, "John Doe");  // DOOR.SYS's
+  EXPECT_EQ(KitControl.Security, 75);
+  EXPECT_EQ(KitControl.MinutesLeft, 15);
+  EXPECT_TRUE(KitControl.ANSI);
+  EXPECT_FALSE(KitControl.AVATAR);
+  EXPECT_TRUE(KitControl.RIP);
+  EXPECT_FALSE(KitControl.ScreenClearing);
+  EXPECT_TRUE(KitControl.PagePausing);
+  EXPECT_EQ(KitControl.ScreenLength, 50);
+
+  // QuickBBS 2.75.
+  Write("EXITINFO.BBS", ExitInfo(644).Byte(360, 0x08 | 0x04).Word(373, 5).Word(389, 22).bytes());
+  KitControl = {};
+  KitControl.Node = 1;
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_STREQ(KitControl.UserName, "John Q Doe");
+  EXPECT_EQ(KitControl.Security, 5);
+  EXPECT_EQ(KitControl.MinutesLeft, 256);  // no time limit in the record
+  EXPECT_TRUE(KitControl.ANSI);
+  EXPECT_FALSE(KitControl.RIP);
+  EXPECT_FALSE(KitControl.ScreenClearing);
+  EXPECT_TRUE(KitControl.PagePausing);
+  EXPECT_EQ(KitControl.ScreenLength, 22);
+}
+
+TEST_F(DropFileTest, ExitInfoOfAnUnknownSizeIsIgnored) {
+  for (size_t size : {0, 240, 400, 1000, 2000, 9000}) {
+    Write("DORINFO1.DEF", kDorinfo);
+    Write("EXITINFO.BBS", std::string(size, '\x07'));
+    KitControl = {};
+    KitControl.Node = 1;
+    ASSERT_TRUE(DropFileRead(&KitControl)) << size;
+    EXPECT_STREQ(KitControl.UserName, "TEXT NAME") << size;
+    EXPECT_EQ(KitControl.Security, 10) << size;
+  }
+}
+
+TEST_F(DropFileTest, ExitInfoBesideAFileNamedByBBSDirOrFoundInADirectory) {
+  Write("bbs/DORINFO1.DEF", kDorinfo);
+  Write("bbs/exitinfo.bbs", Ra2ExitInfo());
+  Write("EXITINFO.BBS", ExitInfo(2363).String(241, "Wrong Directory").bytes());
+  KitCopy(KitControl.BBSDir, sizeof KitControl.BBSDir, "bbs\\DORINFO1.DEF");
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_STREQ(KitControl.UserName, "Real Name");
+
+  KitControl = {};
+  KitControl.Node = 1;
+  KitCopy(KitControl.BBSDir, sizeof KitControl.BBSDir, "bbs");
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_STREQ(KitControl.UserName, "Real Name");
+}
