@@ -32,7 +32,6 @@ void KitInputString(char* buffer, int maxLength, unsigned char lowest, unsigned 
       if (length > 0) {
         buffer[--length] = '\0';
         KitSend("\b \b", 3);
-        KitFlush();
       }
       continue;
     }
@@ -40,8 +39,6 @@ void KitInputString(char* buffer, int maxLength, unsigned char lowest, unsigned 
     buffer[length++] = static_cast<char>(key);
     buffer[length] = '\0';
     KitSend(&key, 1);
-    KitFlush();
   }
   KitSend("\r\n", 2);
-  KitFlush();
 }

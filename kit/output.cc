@@ -234,13 +234,9 @@ void KitPrintf(const char* format, ...) {
     run = i < length ? i : length;
   }
   if (run < length) KitSend(text + run, length - run);
-  KitFlush();
 }
 
-void KitSetAttrib(uint8_t attribute) {
-  SendAttribute(attribute);
-  KitFlush();
-}
+void KitSetAttrib(uint8_t attribute) { SendAttribute(attribute); }
 
 void KitRepeat(char character, uint8_t count) {
   if (count == 0) return;
@@ -252,7 +248,6 @@ void KitRepeat(char character, uint8_t count) {
     memset(run, character, count);
     KitSend(run, count);
   }
-  KitFlush();
 }
 
 void KitClearScreen() {
@@ -260,7 +255,6 @@ void KitClearScreen() {
   if (KitControl.RIP) KitSend(kRipClear, sizeof kRipClear - 1);
   KitSend("\f", 1);
   S.attribKnown = false;
-  KitFlush();
 }
 
 bool KitSendFile(const char* name) {
