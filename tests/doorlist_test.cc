@@ -1,0 +1,192 @@
+// The command line, the names formed from it, and the door list's fields.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kit/kit.h"
+#include "menu/gatewell.h"
+#include "tests/test_helpers.h"
+
+namespace {
+
+SessionOptions Scan(std::vector<const char*> args) {
+  args.insert(args.begin(), "gatewell");
+  SessionOptions o;
+  ScanOptions(static_cast<int>(args.size()), args.data(), &o);
+  return o;
+}
+
+TEST(Options, Scan) {
+  SessionOptions none = Scan({});
+  EXPECT_FALSE(none.CSet || none.SSet || none.LSet || none.H || none.R);
+  EXPECT_STREQ(none.N, "");
+
+  SessionOptions o = Scan({"/N:12", "-h", "/l:doors.lst", "/n:3", "xR", "/S:MENU", "/X:1"});
+  EXPECT_STREQ(o.N, "3");  // the last of several counts
+  EXPECT_TRUE(o.H);
+  EXPECT_TRUE(o.R);  // the switch character is not looked at
+  EXPECT_TRUE(o.LSet);
+  EXPECT_STREQ(o.L, "doors.lst");
+  EXPECT_STREQ(o.S, "MENU");
+  EXPECT_FALSE(o.CSet);
+
+  SessionOptions shortC = Scan({"/C"});
+  EXPECT_TRUE(shortC.CSet);
+  EXPECT_STREQ(shortC.C, "");  // an empty name: no configuration file is read
+
+  // The third character only separates; values are kept as typed.
+  EXPECT_STREQ(Scan({"/S=Menu Screen "}).S, "Menu Screen ");
+  EXPECT_TRUE(Scan({"/Hide"}).H);
+  EXPECT_FALSE(Scan({"H"}).H);  // the letter must be the second character
+}
+
+TEST(Options, LongValuesAreCut) {
+  std::string longName = "/L:" + std::string(100, 'x');
+  SessionOptions o = Scan({longName.c_str(), "/N:123456789012"});
+  EXPECT_EQ(std::string(o.L), std::string(OptionNameMax, 'x'));
+  EXPECT_STREQ(o.N, "12345678");
+}
+
+TEST(Options, NamesFormedFromThem) {
+  Options = Scan({"/N:2", "/S:MENU"});
+  FormTempBatchFile();
+  EXPECT_STREQ(TempBatchFile, "temp2.bat");
+  Options = Scan({});
+  FormTempBatchFile();
+  EXPECT_STREQ(TempBatchFile, "temp.bat");
+
+  Options = Scan({"/S:MENU"});
+  const struct {
+    uint16_t security;
+    const char* name;
+  } levels[] = {{0, "MENU0"},
+                {100, "MENU100"},
+                {32767, "MENU32767"},
+                {32768, "MENU-32768"},
+                {65535, "MENU-1"}};
+  for (const auto& l : levels) {
+    FormLevelScreenName(l.security);
+    EXPECT_STREQ(LevelScreenName, l.name);
+  }
+}
+
+TEST(DoorListText, CopyUntilDelimiter) {
+  char out[8] = "untouch";
+  EXPECT_EQ(CopyUntilDelimiter("", out, sizeof out, ";"), nullptr);
+  EXPECT_STREQ(out, "untouch");
+  const char* source = "Chess;CHESS.BAT";
+  EXPECT_EQ(CopyUntilDelimiter(source, out, sizeof out, ";"), source + 5);
+  EXPECT_STREQ(out, "Chess");
+  EXPECT_EQ(CopyUntilDelimiter(source, out, 4, ";"), source + 3);  // stops where it did not fit
+  EXPECT_STREQ(out, "Che");
+  EXPECT_EQ(*CopyUntilDelimiter("abc", out, sizeof out, ";"), '\0');
+}
+
+TEST(DoorListText, TrimRight) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {{"", ""}, {"   ", ""}, {"a \r\n", "a"}, {"a\t \n", "a\t"}, {" a", " a"}};
+  for (const auto& c : cases) {
+    char text[16];
+    KitCopy(text, sizeof text, c.in);
+    TrimRight(text);
+    EXPECT_STREQ(text, c.out) << c.in;
+  }
+}
+
+class DoorListFile : public ::testing::Test {
+ protected:
+  void Load(const std::string& bytes) {
+    WriteFile(dir / "DOORS.LST", bytes);
+    ScopedChdir in(dir.path());
+    LoadDoorList("DOORS.LST");
+  }
+  TempDir dir;
+};
+
+TEST_F(DoorListFile, FieldsOfEachLine) {
+  Load(
+      "1E,4F,F1;Choose a door;whatever\r\n"
+      "Word Hunt ;WORDHUNT.BAT;10 and up\r\n"
+      "Chess;CHESS.BAT\r\n"
+      "\r\n"
+      "Chess;CHESS.BAT;x10\n"
+      "Go;GO.BAT;-1;more\n"
+      "NoSemicolon\n");
+  ASSERT_EQ(DoorList.DoorCount, 6);
+  EXPECT_STREQ(MenuColours(), "1E,4F,F1");
+  EXPECT_STREQ(MenuPrompt(), "Choose a door");
+  struct Row {
+    const char* name;
+    const char* batch;
+    const char* level;
+    uint16_t value;
+  };
+  const Row rows[] = {
+      {"Word Hunt ", "WORDHUNT.BAT", "10 and up", 10},
+      {"Chess", "CHESS.BAT", "", 0},
+      {"\n", "", "", 0},  // an empty line is a door of its own
+      {"Chess", "CHESS.BAT", "x10", 0},
+      {"Go", "GO.BAT", "-1;more", 65535},
+      {"NoSemicolon\n", "", "", 0},
+  };
+  for (int i = 0; i < 6; ++i) {
+    const DoorEntry& e = DoorList.Entries[i + 1];
+    SCOPED_TRACE(i + 1);
+    EXPECT_STREQ(e.Name, rows[i].name);
+    EXPECT_STREQ(e.BatchFileName, rows[i].batch);
+    EXPECT_STREQ(e.LineText, rows[i].level);
+    EXPECT_EQ(RequiredLevel(e), rows[i].value);
+  }
+}
+
+TEST(DoorListLevel, SixteenBits) {
+  const struct {
+    const char* text;
+    uint16_t value;
+  } cases[] = {{"10", 10},      {"  +7", 7}, {"-1", 65535},
+               {"70000", 4464}, {"abc", 0},  {"99999999999999999999", 65535},
+               {"", 0}};
+  for (const auto& c : cases) {
+    DoorEntry e = {};
+    KitCopy(e.LineText, sizeof e.LineText, c.text);
+    EXPECT_EQ(RequiredLevel(e), c.value) << c.text;
+  }
+}
+
+TEST_F(DoorListFile, LongLinesSplitAndTheListIsCapped) {
+  std::string list = "F1,E1;Go\n" + std::string(100, 'a') + "\n";
+  for (int i = 0; i < 120; ++i) list += "Door;D.BAT;1\n";
+  Load(list);
+  EXPECT_EQ(DoorList.DoorCount, 98);
+  EXPECT_EQ(std::string(DoorList.Entries[1].Name), std::string(79, 'a'));
+  EXPECT_EQ(std::string(DoorList.Entries[2].Name), std::string(21, 'a') + "\n");
+  EXPECT_STREQ(DoorList.Entries[98].Name, "Door");
+}
+
+TEST_F(DoorListFile, LineEndsCtrlZAndEmptyFiles) {
+  Load(
+      "F1,E1;Go\nA;A.BAT;1\x1a"
+      "B;B.BAT;2\n");
+  EXPECT_EQ(DoorList.DoorCount, 1);
+  EXPECT_STREQ(DoorList.Entries[1].LineText, "1");
+  Load("");
+  EXPECT_EQ(DoorList.DoorCount, -1);
+  Load("F1,E1;Header only");
+  EXPECT_EQ(DoorList.DoorCount, 0);
+  EXPECT_STREQ(MenuPrompt(), "Header only");
+  ScopedChdir in(dir.path());
+  LoadDoorList("MISSING.LST");
+  EXPECT_EQ(DoorList.DoorCount, -1);
+}
+
+TEST_F(DoorListFile, OverlongPromptAndBatchNamesAreCut) {
+  Load("F1;" + std::string(60, 'p') + "\nN;" + std::string(60, 'b') + ";5\n");
+  EXPECT_EQ(std::string(MenuPrompt()), std::string(39, 'p'));
+  EXPECT_EQ(std::string(DoorList.Entries[1].BatchFileName), std::string(39, 'b'));
+  EXPECT_STREQ(DoorList.Entries[1].LineText, "5");
+}
+
+}  // namespace
