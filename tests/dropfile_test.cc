@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "tests/test_helpers.h"
@@ -756,4 +757,199 @@ TEST_F(DropFileTest, ExitInfoBesideAFileNamedByBBSDirOrFoundInADirectory) {
   KitCopy(KitControl.BBSDir, sizeof KitControl.BBSDir, "bbs");
   ASSERT_TRUE(DropFileRead(&KitControl));
   EXPECT_STREQ(KitControl.UserName, "Real Name");
+}
+
+// ---- Write-back ----
+
+// text with line n (from 1) replaced by content, its line end kept.
+std::string WithLine(std::string text, int n, const std::string& content) {
+  size_t start = 0;
+  for (int i = 1; i < n; ++i) start = text.find('\n', start) + 1;
+  size_t end = text.find_first_of("\r\n", start);
+  return text.replace(start, end - start, content);
+}
+
+std::set<std::string> Entries(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    names.insert(e.path().filename().string());
+  }
+  return names;
+}
+
+TEST_F(DropFileTest, DoorSysWriteBackChangesOnlyTimeAndSecurity) {
+  std::string original = EnigmaFixture("DOOR.SYS");
+  Write("door.sys", original);
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  KitControl.MinutesLeft = 100;
+  KitControl.Security = 31;
+  {
+    ScopedChdir elsewhere("/");  // KitExit is back in the start directory by now
+    DropFileWriteBack(&KitControl);
+  }
+  EXPECT_EQ(ReadFile(Path("door.sys")),
+            WithLine(WithLine(WithLine(original, 15, "31"), 18, "6000"), 19, "100"));
+  EXPECT_EQ(Entries(dir_.path()), std::set<std::string>{"door.sys"});
+
+  // Written back once: a second call changes nothing.
+  KitControl.MinutesLeft = 5;
+  DropFileWriteBack(&KitControl);
+  EXPECT_EQ(ReadFile(Path("door.sys")),
+            WithLine(WithLine(WithLine(original, 15, "31"), 18, "6000"), 19, "100"));
+}
+
+TEST_F(DropFileTest, WriteBackClampsTheTime) {
+  struct Case {
+    int16_t minutes;
+    const char* seconds;
+    const char* written;
+  } cases[] = {{600, "32767", "600"}, {-4, "0", "0"}, {0, "0", "0"}};
+  for (const Case& c : cases) {
+    std::string original = EnigmaFixture("DOOR.SYS");
+    Write("DOOR.SYS", original);
+    KitControl = {};
+    KitControl.Node = 1;
+    ASSERT_TRUE(DropFileRead(&KitControl));
+    KitControl.MinutesLeft = c.minutes;
+    DropFileWriteBack(&KitControl);
+    EXPECT_EQ(ReadFile(Path("DOOR.SYS")),
+              WithLine(WithLine(original, 18, c.seconds), 19, c.written))
+        << c.minutes;
+  }
+}
+
+TEST_F(DropFileTest, UnchangedValuesLeaveTheFileAlone) {
+  Write("DOOR.SYS", EnigmaFixture("DOOR.SYS"));
+  SetAge(Path("DOOR.SYS"), 0);
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  DropFileWriteBack(&KitControl);
+  struct stat st;
+  ASSERT_EQ(stat(Path("DOOR.SYS").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 1700000000);
+  EXPECT_EQ(ReadFile(Path("DOOR.SYS")), EnigmaFixture("DOOR.SYS"));
+}
+
+TEST_F(DropFileTest, DoorSysWithoutLineFiveIsWrittenBackInItsOwnForm) {
+  std::string original =
+      Dos({"COM1:", "9600", "8", "1",  "Y", "N",        "Y",    "Y",  "Bo Dee", "There",
+           "",      "",     "",  "45", "7", "01/01/90", "1200", "20", "GR",     "24"});
+  Write("DOOR.SYS", original);
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  KitControl.MinutesLeft = 12;
+  KitControl.Security = 0;
+  DropFileWriteBack(&KitControl);
+  EXPECT_EQ(ReadFile(Path("DOOR.SYS")),
+            WithLine(WithLine(WithLine(original, 14, "0"), 17, "720"), 18, "12"));
+}
+
+TEST_F(DropFileTest, ChainTxtWriteBackKeepsItsNumberStyleAndLineEnds) {
+  Write("CHAIN.TXT", kChainTxt);
+  Write("EXITINFO.BBS", std::string(400, '\0'));  // too short: not read, not written
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  KitControl.MinutesLeft = 10;
+  KitControl.Security = 20;
+  DropFileWriteBack(&KitControl);
+  std::string expected = WithLine(WithLine(kChainTxt, 11, "20"), 16, "    600.00");
+  EXPECT_EQ(ReadFile(Path("CHAIN.TXT")), expected);
+  EXPECT_EQ(ReadFile(Path("EXITINFO.BBS")), std::string(400, '\0'));
+}
+
+TEST_F(DropFileTest, SfDoorsWriteBackKeepsEverythingAfterTheText) {
+  // Mixed line ends, no line end on the last line, a Ctrl-Z and bytes after it.
+  std::string original = SfDoors();
+  original.replace(original.find("\r\n"), 2, "\n");
+  original.resize(original.size() - 2);
+  original += "\x1A\x01junk";
+  Write("SFDOORS.DAT", original);
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_STREQ(KitControl.Location, "Boston, MA");
+  KitControl.MinutesLeft = 44;
+  KitControl.Security = 51;
+  DropFileWriteBack(&KitControl);
+  EXPECT_EQ(ReadFile(Path("SFDOORS.DAT")), WithLine(WithLine(original, 7, "44"), 11, "51"));
+}
+
+TEST_F(DropFileTest, FilesNoBbsReadsBackAreNotWritten) {
+  Write("DORINFO1.DEF", kDorinfo);
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  KitControl.MinutesLeft = 1;
+  KitControl.Security = 1;
+  DropFileWriteBack(&KitControl);
+  EXPECT_EQ(ReadFile(Path("DORINFO1.DEF")), kDorinfo);
+
+  std::string callInfo = CallInfo("3", "REMOTE", "COM2");
+  std::filesystem::remove(Path("DORINFO1.DEF"));
+  Write("CALLINFO.BBS", callInfo);
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  KitControl.MinutesLeft = 1;
+  DropFileWriteBack(&KitControl);
+  EXPECT_EQ(ReadFile(Path("CALLINFO.BBS")), callInfo);
+
+  // Nothing read at all.
+  std::filesystem::remove(Path("CALLINFO.BBS"));
+  EXPECT_FALSE(DropFileRead(&KitControl));
+  DropFileWriteBack(&KitControl);
+  EXPECT_TRUE(Entries(dir_.path()).empty());
+}
+
+TEST_F(DropFileTest, ALongDropFileIsNotWrittenBack) {
+  std::string original = EnigmaFixture("DOOR.SYS");
+  original = WithLine(original, 50, std::string(9000, 'c'));
+  Write("DOOR.SYS", original);
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_EQ(KitControl.MinutesLeft, 256);
+  KitControl.MinutesLeft = 3;
+  DropFileWriteBack(&KitControl);
+  EXPECT_EQ(ReadFile(Path("DOOR.SYS")), original);
+}
+
+TEST_F(DropFileTest, ExitInfoWriteBackMovesSecurityAndTimeUsed) {
+  Write("DORINFO1.DEF", kDorinfo);
+  std::string original = Ra2ExitInfo();
+  Write("EXITINFO.BBS", original);
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  ASSERT_EQ(KitControl.MinutesLeft, 30);
+  KitControl.MinutesLeft = 22;  // eight minutes used in the door
+  KitControl.Security = 0x1234;
+  DropFileWriteBack(&KitControl);
+  std::string written = ReadFile(Path("EXITINFO.BBS"));
+  ASSERT_EQ(written.size(), original.size());
+  EXPECT_EQ(WordAt(written, 691), 0x1234u);
+  EXPECT_EQ(WordAt(written, 721), 18u);
+  for (size_t i = 0; i < original.size(); ++i) {
+    if (i != 691 && i != 692 && i != 721 && i != 722) {
+      ASSERT_EQ(written[i], original[i]) << "byte " << i;
+    }
+  }
+  EXPECT_EQ(ReadFile(Path("DORINFO1.DEF")), kDorinfo);
+  EXPECT_EQ(Entries(dir_.path()), (std::set<std::string>{"DORINFO1.DEF", "EXITINFO.BBS"}));
+}
+
+TEST_F(DropFileTest, ExitInfoWriteBackOfTheOlderLayouts) {
+  // Beside a DOOR.SYS the EXITINFO.BBS is the file written; the sysop gave time back, so the
+  // time used goes down, never below 0.
+  std::string door = EnigmaFixture("DOOR.SYS");
+  Write("DOOR.SYS", door);
+  std::string original = ExitInfo(1493).Word(373, 40).Word(387, 3).Word(435, 200).bytes();
+  Write("EXITINFO.BBS", original);
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  ASSERT_EQ(KitControl.MinutesLeft, 200);
+  KitControl.MinutesLeft = 210;
+  DropFileWriteBack(&KitControl);
+  std::string written = ReadFile(Path("EXITINFO.BBS"));
+  EXPECT_EQ(WordAt(written, 387), 0u);
+  EXPECT_EQ(WordAt(written, 373), 40u);
+  EXPECT_EQ(written.substr(0, 387), original.substr(0, 387));
+  EXPECT_EQ(written.substr(389), original.substr(389));
+  EXPECT_EQ(ReadFile(Path("DOOR.SYS")), door);
+}
+
+TEST_F(DropFileTest, WriteBackIntoAVanishedDirectoryFailsQuietly) {
+  Write("bbs/CHAIN.TXT", kChainTxt);
+  KitCopy(KitControl.BBSDir, sizeof KitControl.BBSDir, "bbs");
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  std::filesystem::remove_all(Path("bbs"));
+  KitControl.MinutesLeft = 1;
+  DropFileWriteBack(&KitControl);
+  EXPECT_FALSE(FileThere(Path("bbs")));
 }
