@@ -1,0 +1,341 @@
+// The configuration file reader. Every keyword is one row of kKeywords: how its value is read
+// and which setting it lands in. Settings the drop file would overwrite are held back and put
+// in force once the kit has read the drop file.
+#include "sitefiles/config.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "kit/kit.h"
+#include "sitefiles/customdrop.h"
+
+namespace {
+
+constexpr size_t kLineMax = 256;
+constexpr size_t kKeywordMax = 32;
+
+// Settings put in force only after the drop file has been read, so that they win over it.
+struct HeldBack {
+  bool pagingGiven;
+  int16_t pagingStart;
+  int16_t pagingEnd;
+  uint16_t inactivityTimeout;
+  char sysopName[sizeof KitControl.SysopName];
+  char systemName[sizeof KitControl.SystemName];
+  bool pageDurationGiven;
+  uint8_t pageDuration;
+  char doorDir[sizeof KitControl.DoorDir];
+};
+
+HeldBack held;
+int today;  // weekday, Sunday 0, read once per reading
+
+enum ConfigKind : uint8_t {
+  kNumber,       // decimal, in the width of the target; low..high or left as it is
+  kHexNumber,    // hexadecimal from the first decimal digit on
+  kFlag,         // the keyword alone switches the target on
+  kText,         // the value as written, cut to size - 1 characters
+  kColour,       // a colour description
+  kDoorDir,      // text without its closing backslash
+  kPagingHours,  // two time lists; only the row for today's weekday counts
+  kFifoTrigger,  // 1, 4, 8 or 14; anything else 4
+  kCustomFileName,
+  kCustomFileLine,
+};
+
+struct ConfigKeyword {
+  const char* name;
+  ConfigKind kind;
+  void* target = nullptr;  // the setting written
+  size_t size = 0;         // bytes of the target: a number's width, a text's limit plus one
+  uint32_t low = 0;        // numbers outside low..high leave the setting as it is
+  uint32_t high = UINT32_MAX;
+  int day = -1;           // paging hours: the weekday of the row
+  bool* given = nullptr;  // switched on whenever the target is written
+  void* keep = nullptr;   // a copy of the target, put in force again after the drop file
+};
+
+#define FIELD(f) .target = &KitControl.f, .size = sizeof KitControl.f
+#define HELD(f) .target = &held.f, .size = sizeof held.f
+
+constexpr ConfigKeyword kKeywords[] = {
+    {.name = "Node", .kind = kNumber, FIELD(Node), .given = &KitControl.NodeSet},
+    {.name = "BBSDir", .kind = kText, FIELD(BBSDir)},
+    {.name = "DoorDir", .kind = kDoorDir, FIELD(DoorDir), .keep = held.doorDir},
+    {.name = "LogFileName", .kind = kText, FIELD(LogFileName)},
+    {.name = "DisableLogging", .kind = kFlag, FIELD(DisableLogging)},
+    {.name = "SundayPagingHours", .kind = kPagingHours, .day = 0},
+    {.name = "MondayPagingHours", .kind = kPagingHours, .day = 1},
+    {.name = "TuesdayPagingHours", .kind = kPagingHours, .day = 2},
+    {.name = "WednesdayPagingHours", .kind = kPagingHours, .day = 3},
+    {.name = "ThursdayPagingHours", .kind = kPagingHours, .day = 4},
+    {.name = "FridayPagingHours", .kind = kPagingHours, .day = 5},
+    {.name = "SaturdayPagingHours", .kind = kPagingHours, .day = 6},
+    {.name = "MaximumDoorTime", .kind = kNumber, FIELD(MaximumDoorTime)},
+    {.name = "SysopName", .kind = kText, FIELD(SysopName), .keep = held.sysopName},
+    {.name = "SystemName", .kind = kText, FIELD(SystemName), .keep = held.systemName},
+    {.name = "SwappingDisable", .kind = kFlag, FIELD(SwappingDisable)},
+    {.name = "SwappingDir", .kind = kText, FIELD(SwappingDir)},
+    {.name = "SwappingNoEMS", .kind = kFlag, FIELD(SwappingNoEMS)},
+    {.name = "LockedBPS", .kind = kNumber, FIELD(LockedBPS)},
+    {.name = "SerialPort", .kind = kNumber, FIELD(SerialPort)},
+    {.name = "CustomFileName", .kind = kCustomFileName},
+    {.name = "CustomFileLine", .kind = kCustomFileLine},
+    {.name = "InactivityTimeout", .kind = kNumber, HELD(inactivityTimeout)},
+    {.name = "PageDuration", .kind = kNumber, HELD(pageDuration), .given = &held.pageDurationGiven},
+    {.name = "ChatUserColour", .kind = kColour, FIELD(ChatUserColour)},
+    {.name = "ChatSysopColour", .kind = kColour, FIELD(ChatSysopColour)},
+    {.name = "FileListTitleColour", .kind = kColour, FIELD(FileListTitleColour)},
+    {.name = "FileListNameColour", .kind = kColour, FIELD(FileListNameColour)},
+    {.name = "FileListSizeColour", .kind = kColour, FIELD(FileListSizeColour)},
+    {.name = "FileListDescriptionColour", .kind = kColour, FIELD(FileListDescriptionColour)},
+    {.name = "FileListOfflineColour", .kind = kColour, FIELD(FileListOfflineColour)},
+    {.name = "Personality", .kind = kText, FIELD(Personality)},
+    {.name = "NoFossil", .kind = kFlag, FIELD(NoFossil)},
+    {.name = "PortAddress", .kind = kHexNumber, FIELD(PortAddress)},
+    {.name = "PortIRQ", .kind = kNumber, FIELD(PortIRQ), .low = 1, .high = 15},
+    {.name = "ReceiveBuffer", .kind = kNumber, FIELD(ReceiveBuffer), .low = 1},
+    {.name = "TransmitBuffer", .kind = kNumber, FIELD(TransmitBuffer), .low = 1},
+    {.name = "PagePromptColour", .kind = kColour, FIELD(PagePromptColour)},
+    {.name = "LocalMode", .kind = kFlag, FIELD(LocalMode)},
+    {.name = "PopupMenuTitleColour", .kind = kColour, FIELD(PopupMenuTitleColour)},
+    {.name = "PopupMenuBorderColour", .kind = kColour, FIELD(PopupMenuBorderColour)},
+    {.name = "PopupMenuTextColour", .kind = kColour, FIELD(PopupMenuTextColour)},
+    {.name = "PopupMenuKeyColour", .kind = kColour, FIELD(PopupMenuKeyColour)},
+    {.name = "PopupMenuHighlightColour", .kind = kColour, FIELD(PopupMenuHighlightColour)},
+    {.name = "PopupMenuHighKeyColour", .kind = kColour, FIELD(PopupMenuHighKeyColour)},
+    {.name = "NoFIFO", .kind = kFlag, FIELD(NoFIFO)},
+    {.name = "FIFOTriggerSize", .kind = kFifoTrigger, FIELD(FIFOTriggerSize)},
+};
+
+#undef FIELD
+#undef HELD
+
+static_assert(std::size(kKeywords) == 47);
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool SameWithoutCase(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b) {
+    if (Upper(*a) != Upper(*b)) return false;
+  }
+  return *a == *b;
+}
+
+const char* SkipBlanks(const char* p) {
+  while (IsBlank(*p)) ++p;
+  return p;
+}
+
+uint32_t LowBits(uint32_t value, size_t width) {
+  if (width == 1) return value & 0xFFu;
+  if (width == 2) return value & 0xFFFFu;
+  return value;
+}
+
+void StoreNumber(void* target, size_t width, uint32_t value) {
+  if (width == 1) {
+    *static_cast<uint8_t*>(target) = static_cast<uint8_t>(value);
+  } else if (width == 2) {
+    *static_cast<uint16_t*>(target) = static_cast<uint16_t>(value);
+  } else {
+    *static_cast<uint32_t*>(target) = value;
+  }
+}
+
+// Minutes after midnight of a time list: hours * 60 + minutes, in the width of the setting.
+int16_t Minutes(const uint32_t numbers[3]) {
+  return static_cast<int16_t>(static_cast<uint16_t>(numbers[0] * 60u + numbers[1]));
+}
+
+void ReadPagingHours(const char* value) {
+  uint32_t start[3], end[3];
+  const char* rest = value;
+  ConfigTimeList(value, start, &rest);
+  ConfigTimeList(rest, end, nullptr);
+  held.pagingGiven = true;
+  held.pagingStart = Minutes(start);
+  held.pagingEnd = Minutes(end);
+}
+
+void CarryOut(const ConfigKeyword& k, const char* value) {
+  switch (k.kind) {
+    case kNumber:
+    case kHexNumber: {
+      uint32_t n =
+          k.kind == kNumber ? ConfigNumber(value, k.size) : LowBits(ConfigHexNumber(value), k.size);
+      if (n < k.low || n > k.high) return;
+      StoreNumber(k.target, k.size, n);
+      break;
+    }
+    case kFlag:
+      *static_cast<bool*>(k.target) = true;
+      break;
+    case kText:
+      KitCopy(static_cast<char*>(k.target), k.size, value);
+      break;
+    case kColour:
+      *static_cast<uint8_t*>(k.target) = KitColourDescription(value);
+      break;
+    case kDoorDir:
+      ConfigDoorDir(value, static_cast<char*>(k.target), k.size);
+      break;
+    case kPagingHours:
+      if (k.day == today) ReadPagingHours(value);
+      return;
+    case kFifoTrigger: {
+      uint32_t n = ConfigNumber(value, k.size);
+      StoreNumber(k.target, k.size, n == 1 || n == 4 || n == 8 || n == 14 ? n : 4);
+      break;
+    }
+    case kCustomFileName:
+      CustomDropOpen(value);
+      return;
+    case kCustomFileLine:
+      CustomDropReadLine(value);
+      return;
+  }
+  if (k.given) *k.given = true;
+  if (k.keep) memcpy(k.keep, k.target, k.size);
+}
+
+// The part of a name after its last directory separator or drive colon.
+const char* BareName(const char* name) {
+  const char* bare = nullptr;
+  for (const char* p = name; *p; ++p) {
+    if (*p == '\\' || *p == '/' || *p == ':') bare = p + 1;
+  }
+  return bare;
+}
+
+}  // namespace
+
+uint32_t ConfigNumber(const char* text, size_t width) {
+  return LowBits(KitConfigNumber(text), width);
+}
+
+uint32_t ConfigHexNumber(const char* text) {
+  const char* p = text;
+  while (*p && !IsDigit(*p)) ++p;
+  uint32_t value = 0;
+  for (;; ++p) {
+    char c = Upper(*p);
+    uint32_t digit;
+    if (IsDigit(c)) {
+      digit = static_cast<uint32_t>(c - '0');
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<uint32_t>(c - 'A' + 10);
+    } else {
+      break;
+    }
+    value = value * 16u + digit;
+  }
+  return value;
+}
+
+int ConfigTimeList(const char* text, uint32_t numbers[3], const char** end) {
+  numbers[0] = numbers[1] = numbers[2] = 0;
+  const char* p = SkipBlanks(text);
+  int count = 0;
+  while (count < 3 && IsDigit(*p)) {
+    uint32_t value = 0;
+    for (; IsDigit(*p); ++p) value = value * 10u + static_cast<uint32_t>(*p - '0');
+    numbers[count++] = value;
+    if (*p && strchr(":.,;", *p)) ++p;
+  }
+  if (end) *end = p;
+  return count;
+}
+
+bool ConfigYesNo(const char* text) {
+  char c = *SkipBlanks(text);
+  return c && strchr("1YyTtGg", c) != nullptr;
+}
+
+void ConfigDoorDir(const char* value, char* out, size_t size) {
+  KitCopy(out, size, value);
+  size_t length = strlen(out);
+  if (length > 1 && out[length - 1] == '\\' && out[length - 2] != ':') out[length - 1] = '\0';
+}
+
+void ConfigBegin(int weekday) {
+  CustomDropClose();
+  held = HeldBack{};
+  today = weekday;
+}
+
+void ConfigReadLine(const char* text) {
+  char line[kLineMax + 1];
+  KitCopy(line, sizeof line, text);
+  line[strcspn(line, "\r\n;")] = '\0';
+
+  const char* p = SkipBlanks(line);
+  if (!*p) return;
+  char keyword[kKeywordMax + 1];
+  size_t length = 0;
+  for (; *p && !IsBlank(*p); ++p) {
+    if (length < kKeywordMax) keyword[length++] = *p;
+  }
+  keyword[length] = '\0';
+
+  char* value = line + (SkipBlanks(p) - line);
+  size_t valueLength = strlen(value);
+  while (valueLength > 0 && IsBlank(value[valueLength - 1])) value[--valueLength] = '\0';
+
+  for (const ConfigKeyword& k : kKeywords) {
+    if (SameWithoutCase(keyword, k.name)) {
+      CarryOut(k, value);
+      return;
+    }
+  }
+}
+
+void ConfigReadLines(const char* fileName) {
+  int hour, minute, weekday;
+  KitTimeOfDay(&hour, &minute, &weekday);
+  ConfigBegin(weekday);
+
+  FILE* file = KitOpenFile(fileName, "r");
+  if (!file) {
+    const char* bare = BareName(fileName);
+    if (bare) file = KitOpenFile(bare, "r");
+  }
+  if (file) {
+    // One byte more than a line: a longer line is read on as the next one.
+    char line[kLineMax + 1];
+    while (fgets(line, sizeof line, file)) ConfigReadLine(line);
+    fclose(file);
+  }
+  CustomDropClose();
+}
+
+void ConfigApplyHeldBack() {
+  if (held.pagingGiven) {
+    KitControl.PagingStart = held.pagingStart;
+    KitControl.PagingEnd = held.pagingEnd;
+  }
+  if (held.inactivityTimeout != 0 && held.inactivityTimeout <= 32767) {
+    KitControl.InactivityTimeout = held.inactivityTimeout;
+  }
+  if (held.sysopName[0]) KitCopy(KitControl.SysopName, sizeof KitControl.SysopName, held.sysopName);
+  if (held.systemName[0]) {
+    KitCopy(KitControl.SystemName, sizeof KitControl.SystemName, held.systemName);
+  }
+  if (held.pageDurationGiven) KitControl.PageDuration = held.pageDuration;
+  // A directory that cannot be entered leaves the door where it started.
+  if (held.doorDir[0]) KitChangeDir(held.doorDir);
+}
+
+void ReadConfigFile(const char* fileName) {
+  ConfigReadLines(fileName ? fileName : "door.cfg");
+  KitStartSession();
+  ConfigApplyHeldBack();
+}
