@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/test_helpers.h"
+
 namespace {
 
 int64_t NowMs() {
@@ -175,6 +177,23 @@ int DoorRun::Finish(int timeoutMs) {
 
 std::string DoorRun::error() const {
   return error_;
+}
+
+long DoorRun::CpuTicks() const {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid_) + "/stat");
+  size_t at = stat.rfind(')');
+  if (at == std::string::npos) return -1;
+  std::vector<std::string> fields;
+  size_t pos = at + 2;
+  while (pos < stat.size()) {
+    size_t end = stat.find(' ', pos);
+    if (end == std::string::npos) end = stat.size();
+    fields.push_back(stat.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  // Counted from the state field: utime and stime are the 12th and 13th.
+  if (fields.size() < 13) return -1;
+  return std::stol(fields[11]) + std::stol(fields[12]);
 }
 
 std::string DorinfoFile(const std::string& first, const std::string& last, int graphics,

@@ -31,6 +31,9 @@ class DoorRun {
   int Finish(int timeoutMs = 5000);
 
   const std::string& output() const { return output_; }
+  pid_t pid() const { return pid_; }
+  // Processor time used so far, user and system, in clock ticks.
+  long CpuTicks() const;
   std::string error() const;
 
  private:

@@ -274,3 +274,21 @@ TEST_F(Site, OddDoorCountAndHiddenDoors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Site, MenuComesAtOnceAndWaitingUsesNoProcessorTime) {
+  auto start = std::chrono::steady_clock::now();
+  DoorRun run(Run());
+  ASSERT_TRUE(run.WaitFor("[1-2]: "));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  long before = run.CpuTicks();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  long after = run.CpuTicks();
+  EXPECT_GE(before, 0);
+  EXPECT_LE(after - before, 1);  // ticks of 10 ms
+  run.Type("\r");
+  EXPECT_EQ(run.Finish(), 100);
+}
+
+}  // namespace
