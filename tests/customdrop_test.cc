@@ -204,6 +204,25 @@ TEST_F(CustomDropTest, ReadsTheCallersValues) {
   EXPECT_TRUE(KitControl.LocalCall);  // no "ModemBPS" line
 }
 
+TEST_F(CustomDropTest, NoPortMakesTheCallLocalWhateverTheRate) {
+  TempDir dir;
+  ScopedChdir in(dir.path());
+  WriteFile(dir / "caller.txt", "0\r\n2400\r\n");
+  ReadConfig(dir,
+             "CustomFileName caller.txt\r\nCustomFileLine ComPort\r\nCustomFileLine ModemBPS\r\n");
+  EXPECT_EQ(KitControl.SerialPort, 255);
+  EXPECT_TRUE(KitControl.LocalCall);
+  EXPECT_EQ(KitControl.ConnectRate, 0u);
+
+  WriteFile(dir / "caller.txt", "2\r\n2400\r\n");
+  KitControl = KitControlBlock{};
+  ReadConfig(dir,
+             "CustomFileName caller.txt\r\nCustomFileLine ComPort\r\nCustomFileLine ModemBPS\r\n");
+  EXPECT_EQ(KitControl.SerialPort, 1);
+  EXPECT_FALSE(KitControl.LocalCall);
+  EXPECT_EQ(KitControl.ConnectRate, 2400u);
+}
+
 TEST_F(CustomDropTest, OpeningResetsTheCaller) {
   TempDir dir;
   ScopedChdir in(dir.path());
