@@ -77,9 +77,9 @@ struct PlainCase {
   int cursorRow, cursorColumn;
 };
 
-class PlainTextTest : public ScreenTest, public testing::WithParamInterface<PlainCase> {};
+class ScreenPlainTextTest : public ScreenTest, public testing::WithParamInterface<PlainCase> {};
 
-TEST_P(PlainTextTest, Shows) {
+TEST_P(ScreenPlainTextTest, Shows) {
   const PlainCase& c = GetParam();
   Feed(c.input);
   for (size_t r = 0; r < c.rows.size(); ++r) EXPECT_EQ(Row(static_cast<int>(r)), c.rows[r]) << r;
@@ -88,7 +88,7 @@ TEST_P(PlainTextTest, Shows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Controls, PlainTextTest,
+    Controls, ScreenPlainTextTest,
     testing::Values(
         PlainCase{"Text", "Hello", {"Hello", ""}, 0, 5},
         PlainCase{"CarriageReturn", "ab\rX", {"Xb"}, 0, 1},
@@ -160,9 +160,9 @@ struct AttributeCase {
   uint8_t attribute;
 };
 
-class AttributeTest : public ScreenTest, public testing::WithParamInterface<AttributeCase> {};
+class ScreenAttributeTest : public ScreenTest, public testing::WithParamInterface<AttributeCase> {};
 
-TEST_P(AttributeTest, Sets) {
+TEST_P(ScreenAttributeTest, Sets) {
   Feed(GetParam().input + "A");
   EXPECT_EQ(screen.attribute, GetParam().attribute);
   EXPECT_EQ(screen.cells[0][0].attribute, GetParam().attribute);
@@ -170,7 +170,7 @@ TEST_P(AttributeTest, Sets) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sequences, AttributeTest,
+    Sequences, ScreenAttributeTest,
     testing::Values(AttributeCase{"BrightYellowOnBlue", "\x1b[1;33;44m", 0x1E},
                     AttributeCase{"Reset", "\x1b[1;33;44m\x1b[0m", 0x07},
                     AttributeCase{"EmptyIsReset", "\x1b[1;31m\x1b[m", 0x07},
@@ -203,9 +203,9 @@ struct CursorCase {
   int row, column;
 };
 
-class CursorTest : public ScreenTest, public testing::WithParamInterface<CursorCase> {};
+class ScreenCursorTest : public ScreenTest, public testing::WithParamInterface<CursorCase> {};
 
-TEST_P(CursorTest, Moves) {
+TEST_P(ScreenCursorTest, Moves) {
   Feed(GetParam().input);
   EXPECT_EQ(screen.cursorRow, GetParam().row);
   EXPECT_EQ(screen.cursorColumn, GetParam().column);
@@ -213,7 +213,7 @@ TEST_P(CursorTest, Moves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sequences, CursorTest,
+    Sequences, ScreenCursorTest,
     testing::Values(
         CursorCase{"Position", "\x1b[5;10H", 4, 9}, CursorCase{"PositionF", "\x1b[5;10f", 4, 9},
         CursorCase{"Home", "\x1b[5;5H\x1b[H", 0, 0}, CursorCase{"MissingRow", "\x1b[;7H", 0, 6},
@@ -254,9 +254,9 @@ struct EraseCase {
   int row, column;
 };
 
-class EraseTest : public ScreenTest, public testing::WithParamInterface<EraseCase> {};
+class ScreenEraseTest : public ScreenTest, public testing::WithParamInterface<EraseCase> {};
 
-TEST_P(EraseTest, Erases) {
+TEST_P(ScreenEraseTest, Erases) {
   const EraseCase& c = GetParam();
   FillThreeRows();
   Feed(c.sequence);
@@ -268,7 +268,7 @@ TEST_P(EraseTest, Erases) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sequences, EraseTest,
+    Sequences, ScreenEraseTest,
     testing::Values(EraseCase{"LineToEnd", "\x1b[K", "ABCDEFGH", "ABC", "ABCDEFGH", 1, 3},
                     EraseCase{"LineToEnd0", "\x1b[0K", "ABCDEFGH", "ABC", "ABCDEFGH", 1, 3},
                     EraseCase{"LineToCursor", "\x1b[1K", "ABCDEFGH", "    EFGH", "ABCDEFGH", 1, 3},
@@ -299,16 +299,17 @@ struct BrokenCase {
   uint8_t attribute;
 };
 
-class BrokenSequenceTest : public ScreenTest, public testing::WithParamInterface<BrokenCase> {};
+class ScreenBrokenSequenceTest : public ScreenTest,
+                                 public testing::WithParamInterface<BrokenCase> {};
 
-TEST_P(BrokenSequenceTest, DoesNotEatText) {
+TEST_P(ScreenBrokenSequenceTest, DoesNotEatText) {
   Feed(GetParam().input);
   EXPECT_EQ(Row(0), GetParam().row0);
   EXPECT_EQ(screen.attribute, GetParam().attribute);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sequences, BrokenSequenceTest,
+    Sequences, ScreenBrokenSequenceTest,
     testing::Values(BrokenCase{"ControlBreaksCsi", "\x1b[1;3\rAB", "AB", 0x07},
                     BrokenCase{"HighByteBreaksCsi", "\x1b[3\xC9ok", "\xC9ok", 0x07},
                     BrokenCase{"EscRestarts", "\x1b[3\x1b[31mA", "A", 0x04},
