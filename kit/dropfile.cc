@@ -216,7 +216,10 @@ void JoinName(const char* first, const char* last, char* out, size_t size) {
   } else if (!lastName[0]) {
     KitCopy(out, size, first);
   } else {
-    snprintf(out, size, "%s %s", first, lastName);
+    // Joined whole first, then cut to the field: a long name is no error.
+    char joined[2 * kLineSize + 2];
+    snprintf(joined, sizeof joined, "%s %s", first, lastName);
+    KitCopy(out, size, joined);
   }
 }
 

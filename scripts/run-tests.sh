@@ -7,9 +7,14 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 for variant in plain sanitize; do
   dir="$top/build-test-$variant"
+  # The optimised build warns about more; the sanitizers see more without optimisation.
   sanitize=OFF
-  [ "$variant" = sanitize ] && sanitize=ON
-  cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DGATEWELL_SANITIZE=$sanitize >/dev/null
+  type=RelWithDebInfo
+  if [ "$variant" = sanitize ]; then
+    sanitize=ON
+    type=Debug
+  fi
+  cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=$type -DGATEWELL_SANITIZE=$sanitize >/dev/null
   cmake --build "$dir" -j"$jobs"
   echo "== tests ($variant)"
   (cd "$dir" && ctest --output-on-failure -j"$jobs")
