@@ -3,6 +3,8 @@
 // in force once the kit has read the drop file.
 #include "sitefiles/config.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <iterator>
 
@@ -121,13 +123,6 @@ bool IsDigit(char c) {
 }
 char Upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool SameWithoutCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    if (Upper(*a) != Upper(*b)) return false;
-  }
-  return *a == *b;
 }
 
 const char* SkipBlanks(const char* p) {
@@ -291,7 +286,7 @@ void ConfigReadLine(const char* text) {
   while (valueLength > 0 && IsBlank(value[valueLength - 1])) value[--valueLength] = '\0';
 
   for (const ConfigKeyword& k : kKeywords) {
-    if (SameWithoutCase(keyword, k.name)) {
+    if (strcasecmp(keyword, k.name) == 0) {
       CarryOut(k, value);
       return;
     }

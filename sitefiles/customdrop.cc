@@ -2,6 +2,8 @@
 // line of the file and takes it as a line type of kLineTypes.
 #include "sitefiles/customdrop.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -86,13 +88,6 @@ char Lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool SameWithoutCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    if (Upper(*a) != Upper(*b)) return false;
-  }
-  return *a == *b;
-}
-
 void LocalCall() {
   KitControl.ConnectRate = 0;
   KitControl.LocalCall = true;
@@ -171,7 +166,7 @@ void CustomDropNameCase(char* text) {
 void CustomDropTakeLine(const char* type, const char* text) {
   const LineType* t = nullptr;
   for (const LineType& candidate : kLineTypes) {
-    if (SameWithoutCase(type, candidate.name)) {
+    if (strcasecmp(type, candidate.name) == 0) {
       t = &candidate;
       break;
     }
