@@ -1,0 +1,134 @@
+// TRIBBS.SYS: its 20th line can turn RIP on, never off; the file lies in BBSDir.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "kit/internal.h"
+#include "kit/kit.h"
+#include "menu/gatewell.h"
+#include "tests/test_helpers.h"
+
+namespace {
+
+class Tribbs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KitControl = {};
+    KitResetState();
+    UseDir(dir.path());
+  }
+  void TearDown() override {
+    KitControl = {};
+    KitResetState();
+  }
+  static void UseDir(const std::string& bbsDir) {
+    KitCopy(KitControl.BBSDir, sizeof KitControl.BBSDir, bbsDir.c_str());
+  }
+  // Lines 1 to 19 as a BBS writes them, then whatever follows.
+  static std::string Nineteen(const std::string& end = "\r\n") {
+    std::string text;
+    for (int line = 1; line <= 19; ++line) text += "line " + std::to_string(line) + end;
+    return text;
+  }
+  TempDir dir;
+};
+
+TEST_F(Tribbs, TwentiethReadDecides) {
+  std::string longLine(100, 'L');
+  std::string lines6to18;
+  for (int line = 6; line <= 18; ++line) lines6to18 += "x\r\n";
+  // Nineteen lines: the fifth and the nineteenth as given.
+  auto fifth = [&](const std::string& text, const char* line19) {
+    return "1\r\nName\r\npw\r\n255\r\n" + text + "\r\n" + lines6to18 + line19 + "\r\n";
+  };
+  struct Case {
+    const char* what;
+    std::string file;
+    bool rip;
+  };
+  const Case cases[] = {
+      {"19 lines", Nineteen(), false},
+      {"20th Y", Nineteen() + "Y\r\n", true},
+      {"20th Yes", Nineteen() + "Yes\r\n", true},
+      {"20th Y, LF only", Nineteen("\n") + "Y\n", true},
+      {"20th Y without a line end", Nineteen() + "Y", true},
+      {"20th y", Nineteen() + "y\r\n", false},
+      {"20th N", Nineteen() + "N\r\n", false},
+      {"20th blank Y", Nineteen() + " Y\r\n", false},
+      {"21st Y", Nineteen() + "N\r\nY\r\n", false},
+      {"Ctrl-Z before the 20th", Nineteen() + "\x1aY\r\n", false},
+      // A line of more than 78 characters is read in pieces; each piece counts.
+      {"long 5th, 19th Y", fifth(longLine, "Y"), true},
+      {"long 5th, 20th Y", fifth(longLine, "N") + "Y\r\n", false},
+      {"5th of 78, 19th Y", fifth(std::string(78, 'L'), "Y"), true},
+      {"5th of 77, 19th Y", fifth(std::string(77, 'L'), "Y"), false},
+      {"5th of 77, 20th Y", fifth(std::string(77, 'L'), "N") + "Y\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(dir / "TRIBBS.SYS", c.file);
+    KitControl.RIP = false;
+    ReadTribbsSys();
+    EXPECT_EQ(KitControl.RIP, c.rip);
+  }
+}
+
+TEST_F(Tribbs, NeverTurnsRipOff) {
+  KitControl.RIP = true;
+  WriteFile(dir / "TRIBBS.SYS", Nineteen() + "N\r\n");
+  ReadTribbsSys();
+  EXPECT_TRUE(KitControl.RIP);
+}
+
+TEST_F(Tribbs, MissingFileChangesNothing) {
+  for (bool rip : {false, true}) {
+    KitControl.RIP = rip;
+    ReadTribbsSys();
+    EXPECT_EQ(KitControl.RIP, rip);
+  }
+  // A file of the name in another directory is not looked at.
+  TempDir other;
+  WriteFile(other / "TRIBBS.SYS", Nineteen() + "Y\r\n");
+  KitControl.RIP = false;
+  ReadTribbsSys();
+  EXPECT_FALSE(KitControl.RIP);
+}
+
+// The name is BBSDir and "\tribbs.sys" joined as they stand: with or without a closing
+// backslash, written with slashes or backslashes, the file is found, whatever its case.
+TEST_F(Tribbs, BbsDirWithAndWithoutClosingBackslash) {
+  std::string slashes = dir.path();
+  std::string backslashes = slashes;
+  for (char& c : backslashes) {
+    if (c == '/') c = '\\';
+  }
+  // The longest BBSDir, 59 characters.
+  std::string deep = slashes + "/" + std::string(58 - slashes.size(), 'd');
+  ASSERT_EQ(deep.size(), 59u);
+  ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+  struct Case {
+    std::string bbsDir;
+    std::string fileDir;
+  };
+  const Case cases[] = {
+      {slashes, slashes},     {slashes + "\\", slashes},
+      {backslashes, slashes}, {backslashes + "\\", slashes},
+      {deep, deep},
+  };
+  for (const Case& c : cases) {
+    for (const char* name : {"TRIBBS.SYS", "tribbs.sys"}) {
+      SCOPED_TRACE(c.bbsDir + " " + name);
+      std::string path = c.fileDir + "/" + name;
+      WriteFile(path, Nineteen() + "Y\r\n");
+      UseDir(c.bbsDir);
+      KitControl.RIP = false;
+      ReadTribbsSys();
+      EXPECT_TRUE(KitControl.RIP);
+      remove(path.c_str());
+    }
+  }
+}
+
+}  // namespace
