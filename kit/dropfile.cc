@@ -514,8 +514,7 @@ void Apply(const DropValues& v, KitControlBlock* control) {
     control->ConnectRate = 0;
     control->SerialPort = 255;
   } else {
-    // A "SerialPort" of the configuration file replaces the drop file's port.
-    if (v.hasPort && control->SerialPort == 255) control->SerialPort = v.port;
+    if (v.hasPort) control->SerialPort = v.port;
     if (v.hasRate) control->ConnectRate = v.rate;
     if (control->ConnectRate == 0) control->ConnectRate = kUnknownRate;
   }

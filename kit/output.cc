@@ -236,7 +236,9 @@ void KitPrintf(const char* format, ...) {
   if (run < length) KitSend(text + run, length - run);
 }
 
-void KitSetAttrib(uint8_t attribute) { SendAttribute(attribute); }
+void KitSetAttrib(uint8_t attribute) {
+  SendAttribute(attribute);
+}
 
 void KitRepeat(char character, uint8_t count) {
   if (count == 0) return;
@@ -290,6 +292,8 @@ bool KitSendFile(const char* name) {
     size_t n;
     bool local = KitControl.LocalCall;
     while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) {
+      uint8_t* end = static_cast<uint8_t*>(memchr(buffer, 0x1A, n));
+      if (end) n = static_cast<size_t>(end - buffer);
       if (!local && !S.lineDead) {
         // The caller gets the RIPscrip bytes; the local screen shows another variant.
         size_t room = sizeof S.out - S.outUsed;
@@ -298,7 +302,7 @@ bool KitSendFile(const char* name) {
         S.outUsed += n;
       }
       KitFlush();
-      if (CheckStopKeys()) break;
+      if (end || CheckStopKeys()) break;
     }
     ShowRipLocally(tried);
   } else {

@@ -183,8 +183,11 @@ void KitStartSession() {
   } else if (KitControl.CustomDropFileRead) {
     if (KitControl.MinutesLeft == 0) KitControl.MinutesLeft = 30;
     KitControl.LocalCall = KitControl.ConnectRate == 0;
-  } else if (!DropFileRead(&KitControl)) {
-    CriticalError("Unable to read door information (drop) file.");
+  } else {
+    uint8_t configuredPort = KitControl.SerialPort;
+    if (!DropFileRead(&KitControl)) CriticalError("Unable to read door information (drop) file.");
+    // "SerialPort" of the configuration file replaces the drop file's port.
+    if (configuredPort != 255 && !KitControl.LocalCall) KitControl.SerialPort = configuredPort;
   }
   if (KitControl.ConnectRate == 0) KitControl.LocalCall = true;
   if (KitControl.MaximumDoorTime >= 1 && KitControl.MaximumDoorTime <= 1440 &&

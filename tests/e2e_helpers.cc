@@ -208,3 +208,13 @@ std::string Repeat(const std::string& text, int count) {
   for (int i = 0; i < count; ++i) s += text;
   return s;
 }
+
+bool IsTimedLine(const std::string& text, const std::string& prefix, const std::string& suffix) {
+  if (text.size() != prefix.size() + 5 + suffix.size()) return false;
+  if (text.compare(0, prefix.size(), prefix) != 0) return false;
+  if (text.compare(prefix.size() + 5, suffix.size(), suffix) != 0) return false;
+  const char* t = text.c_str() + prefix.size();
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  return digit(t[0]) && digit(t[1]) && t[2] == ':' && digit(t[3]) && digit(t[4]) &&
+         (t[0] - '0') * 10 + (t[1] - '0') < 24 && t[3] < '6';
+}

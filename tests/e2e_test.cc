@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -70,16 +69,20 @@ class Site : public ::testing::Test {
   TempDir dir;
 };
 
-const std::regex kHandOffLine("    Executed door: Word Hunt at [0-2][0-9]:[0-5][0-9]\\.\r\n\r");
-const std::regex kReturnLine("        Returned from door at [0-2][0-9]:[0-5][0-9]\\.\r\n\r");
+bool IsHandOffLine(const std::string& log) {
+  return IsTimedLine(log, "    Executed door: Word Hunt at ", ".\r\n\r");
+}
+
+bool IsReturnLine(const std::string& log) {
+  return IsTimedLine(log, "        Returned from door at ", ".\r\n\r");
+}
 
 TEST_F(Site, PlainCallerPicksADoor) {
   DoorRun run(Run());
   run.Answer("[1-2]: ", "1\r");
   EXPECT_EQ(run.Finish(), 200);
   EXPECT_EQ(run.output(), Menu() + "1\r\n\f");
-  EXPECT_TRUE(std::regex_match(ReadFile(dir / "DOOR.LOG"), kHandOffLine))
-      << ReadFile(dir / "DOOR.LOG");
+  EXPECT_TRUE(IsHandOffLine(ReadFile(dir / "DOOR.LOG"))) << ReadFile(dir / "DOOR.LOG");
   EXPECT_EQ(ReadFile(dir / "temp2.bat"), kWordHunt);
   EXPECT_EQ(run.error(), "");
 }
@@ -90,7 +93,7 @@ TEST_F(Site, ReturnFromADoorIsLoggedAndTheMarkerRemoved) {
   run.Answer("[1-2]: ", "\r");
   EXPECT_EQ(run.Finish(), 100);
   EXPECT_EQ(run.output(), Menu() + "\r\n\f");
-  EXPECT_TRUE(std::regex_match(ReadFile(dir / "DOOR.LOG"), kReturnLine));
+  EXPECT_TRUE(IsReturnLine(ReadFile(dir / "DOOR.LOG")));
   EXPECT_FALSE(FileThere(dir / "temp2.bat"));
 }
 
@@ -154,7 +157,7 @@ TEST_F(Site, MissingBatchFileStillHandsOff) {
   EXPECT_EQ(run.output(), Menu() + "1\r\n\fCan't open file");
   EXPECT_TRUE(FileThere(dir / "temp2.bat"));
   EXPECT_EQ(ReadFile(dir / "temp2.bat"), "");
-  EXPECT_TRUE(std::regex_match(ReadFile(dir / "DOOR.LOG"), kHandOffLine));
+  EXPECT_TRUE(IsHandOffLine(ReadFile(dir / "DOOR.LOG")));
 }
 
 TEST_F(Site, LargeBatchFileCopiedByteForByte) {
