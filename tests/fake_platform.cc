@@ -1,0 +1,176 @@
+#include "tests/fake_platform.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+FakeOs Fake;
+
+namespace {
+
+// Far more reads than any test needs: a kit that loops without waiting fails the test instead
+// of hanging it.
+constexpr int kReadLimit = 200000;
+
+int FakeReadKeys(uint8_t* buffer, int max, int timeoutMs) {
+  if (++Fake.reads > kReadLimit) throw std::runtime_error("the kit keeps reading keys");
+  if (timeoutMs == 0) ++Fake.zeroWaitReads;
+  while (!Fake.script.empty()) {
+    FakeOs::Step& step = Fake.script.front();
+    switch (step.kind) {
+      case FakeOs::Step::HangUpStep:
+        Fake.hungUp = true;
+        return -1;
+      case FakeOs::Step::KeysStep: {
+        if (step.keys.empty()) {
+          Fake.script.pop_front();
+          continue;
+        }
+        size_t n = std::min(step.keys.size(), static_cast<size_t>(max > 0 ? max : 0));
+        memcpy(buffer, step.keys.data(), n);
+        step.keys.erase(0, n);
+        if (step.keys.empty()) Fake.script.pop_front();
+        return static_cast<int>(n);
+      }
+      case FakeOs::Step::QuietStep: {
+        int64_t waited = timeoutMs < 0 ? step.ms : std::min<int64_t>(step.ms, timeoutMs);
+        Fake.ms += waited;
+        step.ms -= waited;
+        if (step.ms <= 0) Fake.script.pop_front();
+        return 0;
+      }
+    }
+  }
+  if (timeoutMs < 0) throw std::runtime_error("the kit waits for a key that never comes");
+  Fake.ms += timeoutMs;
+  return 0;
+}
+
+bool FakeWriteBytes(const uint8_t* data, size_t length) {
+  if (Fake.hungUp) ++Fake.writesAfterHangUp;
+  if (Fake.writeFails) {
+    ++Fake.writesRefused;
+    return false;
+  }
+  Fake.sent.append(reinterpret_cast<const char*>(data), length);
+  return true;
+}
+
+time_t FakeNow() {
+  return Fake.Calendar();
+}
+
+int64_t FakeMonotonicMs() {
+  return Fake.ms;
+}
+
+void FakeLocalClock(int* weekday, int* hour, int* minute) {
+  *weekday = Fake.weekday;
+  *hour = Fake.hour;
+  *minute = Fake.minute;
+}
+
+void FakeSleep(int milliseconds) {
+  Fake.ms += milliseconds;
+  Fake.slept += milliseconds;
+}
+
+int FakeOpen(const char* path, int flags, int mode) {
+  Fake.opened.emplace_back(path);
+  if (Fake.refusals > 0) {
+    --Fake.refusals;
+    errno = Fake.refusalErrno;
+    return -1;
+  }
+  if (Fake.failErrno) {
+    errno = Fake.failErrno;
+    return -1;
+  }
+  return open(path, flags, mode);
+}
+
+[[noreturn]] void FakeTerminate(int errorLevel) {
+  throw KitExited{errorLevel};
+}
+
+}  // namespace
+
+void FakeOs::Type(const std::string& keys) {
+  script.push_back({Step::KeysStep, keys, 0});
+}
+
+void FakeOs::Quiet(int64_t milliseconds) {
+  script.push_back({Step::QuietStep, "", milliseconds});
+}
+
+void FakeOs::HangUp() {
+  script.push_back({Step::HangUpStep, "", 0});
+}
+
+void InstallFakeOs() {
+  Fake = FakeOs{};
+  KitOs.ReadKeys = FakeReadKeys;
+  KitOs.WriteBytes = FakeWriteBytes;
+  KitOs.Now = FakeNow;
+  KitOs.MonotonicMs = FakeMonotonicMs;
+  KitOs.LocalClock = FakeLocalClock;
+  KitOs.Sleep = FakeSleep;
+  KitOs.Open = FakeOpen;
+  KitOs.Terminate = FakeTerminate;
+}
+
+void KitTest::SetUp() {
+  saved_ = KitOs;
+  InstallFakeOs();
+  Fake.ms = kStartMs;
+  KitControl = {};
+  KitControl.ConnectRate = 9600;
+  KitControl.LocalCall = false;
+  KitControl.SerialPort = 255;
+  KitControl.MinutesLeft = 60;
+  KitControl.InactivityTimeout = 200;
+  KitControl.ScreenLength = 23;
+  KitControl.PagePausing = true;
+  KitControl.ScreenClearing = true;
+  KitControl.PagePromptColour = 0x0F;
+  KitControl.PagingStart = KitControl.PagingEnd = 1440;
+  FreshState();
+}
+
+void KitTest::FreshState() {
+  KitResetState();
+  KitStateBlock.lastMinuteMs = Fake.ms;
+  KitStateBlock.lastKeyMs = Fake.ms;
+  Fake.sent.clear();
+}
+
+void KitTest::TearDown() {
+  KitLineRestore();
+  KitOs = saved_;
+  KitControl = {};
+  KitResetState();
+}
+
+const std::string& KitTest::Sent() {
+  KitFlush();
+  return Fake.sent;
+}
+
+std::string KitTest::TakeSent() {
+  std::string sent = Sent();
+  Fake.sent.clear();
+  return sent;
+}
+
+std::string KitTest::ScreenRow(const KitScreen& screen, int row) {
+  std::string text;
+  for (const KitCell& cell : screen.cells[row]) text += static_cast<char>(cell.character);
+  size_t end = text.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+std::string KitTest::ScreenRow(int row) {
+  return ScreenRow(KitStateBlock.screen, row);
+}

@@ -1,0 +1,104 @@
+// A fake of the kit's seam to the operating system (KitOs) for tests of the kit: the caller's
+// keys and carrier from a script, the bytes the caller receives captured, a clock that moves
+// only when the kit waits or sleeps or a test moves it, opens that can be refused, and an exit
+// that throws instead of ending the process.
+#ifndef GATEWELL_TESTS_FAKE_PLATFORM_H
+#define GATEWELL_TESTS_FAKE_PLATFORM_H
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "kit/internal.h"
+#include "kit/kit.h"
+#include "kit/platform.h"
+
+// Thrown by the fake Terminate: the kit's exit with its errorlevel.
+struct KitExited {
+  int errorLevel;
+};
+
+struct FakeOs {
+  // The caller's line, taken in order by ReadKeys.
+  void Type(const std::string& keys);  // there at the next read, however short its wait
+  void Quiet(int64_t ms);              // no key for this much waiting
+  void HangUp();                       // the line is gone from here on
+  bool ScriptDone() const { return script.empty(); }
+
+  std::string sent;         // every byte written to the caller
+  bool writeFails = false;  // WriteBytes reports the line gone
+  int writesRefused = 0;    // WriteBytes calls made while writeFails
+  int writesAfterHangUp = 0;
+  bool hungUp = false;  // ReadKeys has reported the line gone
+  int reads = 0;        // ReadKeys calls
+  int zeroWaitReads = 0;
+
+  // One millisecond counter behind both clocks; the calendar is in whole seconds from
+  // calendarStart at ms 0.
+  int64_t ms = 0;
+  time_t calendarStart = 1700000000;
+  int weekday = 2, hour = 21, minute = 7;
+  int64_t slept = 0;
+  void Advance(int64_t delta) { ms += delta; }
+  time_t Calendar() const { return calendarStart + static_cast<time_t>(ms / 1000); }
+
+  // Opening files: the next `refusals` opens fail with refusalErrno; after them, every open
+  // fails with failErrno when it is set.
+  int refusals = 0;
+  int refusalErrno = EACCES;
+  int failErrno = 0;
+  std::vector<std::string> opened;  // host paths asked for, in order
+
+  struct Step {
+    enum Kind { KeysStep, QuietStep, HangUpStep } kind;
+    std::string keys;
+    int64_t ms;
+  };
+  std::deque<Step> script;
+};
+
+extern FakeOs Fake;
+
+// Points KitOs at the fake (a fresh one).
+void InstallFakeOs();
+
+// Runs body: the errorlevel of the kit's exit inside it, or -1 when it returned.
+template <typename Body>
+int ExitLevel(Body body) {
+  try {
+    body();
+  } catch (const KitExited& e) {
+    return e.errorLevel;
+  }
+  return -1;
+}
+
+// A remote caller without terminal modes, with the values the kit's start gives by default,
+// on a fresh kit state; KitOs is the fake until the test ends.
+class KitTest : public ::testing::Test {
+ public:
+  static constexpr int64_t kStartMs = 5000000;
+
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // A fresh kit state and nothing sent yet, KitControl kept: for the rows of a table.
+  static void FreshState();
+  // Writes what waits in the kit's output buffer; everything the caller received so far.
+  static const std::string& Sent();
+  // Sent(), then forgets it.
+  static std::string TakeSent();
+  // A row of the local screen as text, trailing blanks cut.
+  static std::string ScreenRow(int row);
+  static std::string ScreenRow(const KitScreen& screen, int row);
+
+ private:
+  KitPlatformOps saved_;
+};
+
+#endif
