@@ -10,9 +10,15 @@
 
 using KitConsoleWriter = bool (*)(const uint8_t* data, size_t length);
 
-// Draws the rows marked changed (all of them after ConsoleInvalidate) and places the cursor.
+// Draws the rows marked changed (all of them after ConsoleInvalidate) and places the cursor;
+// writes nothing when nothing changed.
 void ConsoleDraw(KitScreen* screen, KitConsoleWriter write);
 void ConsoleInvalidate(KitScreen* screen);
+// Clears the terminal and draws everything at the next ConsoleDraw: after something else took
+// the terminal over (a shell, a resize).
+void ConsoleRedraw(KitScreen* screen);
+// The terminal's size in cells; 0 for either, or a size past the screen's: 80 by 25.
+void ConsoleSetSize(int rows, int columns);
 // Leaves the terminal as it was found: attributes reset, screen cleared, cursor home.
 void ConsoleReset(KitConsoleWriter write);
 // The UTF-8 form of a code page 437 byte, zero-terminated (at most 3 bytes and the zero).

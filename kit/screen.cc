@@ -576,11 +576,15 @@ void ScreenRestore(KitScreen* screen, const uint8_t* image) {
   for (bool& changed : screen->rowChanged) changed = true;
 }
 
+// The status line is put anew before every draw: a row counts as changed only when a cell did.
 void ScreenPutText(KitScreen* screen, int row, int column, const char* text, uint8_t attribute) {
   if (!text || row < 0 || row >= KitScreenRows) return;
   for (; *text && column < KitScreenColumns; ++text, ++column) {
     if (column < 0) continue;
-    screen->cells[row][column] = KitCell{static_cast<uint8_t>(*text), attribute};
+    KitCell cell{static_cast<uint8_t>(*text), attribute};
+    KitCell& old = screen->cells[row][column];
+    if (old.character == cell.character && old.attribute == cell.attribute) continue;
+    old = cell;
     screen->rowChanged[row] = true;
   }
 }

@@ -1,7 +1,498 @@
+// The sysop keys of a local call, read from the terminal's keys, and what they do.
+//
+// The terminal sends Alt and a letter as Escape and the letter, the arrows as ESC [ A / ESC O A
+// and ESC [ B / ESC O B, F9 as ESC [ 2 0 ~. An Escape that nothing follows within
+// kEscapeWaitMs is a key of its own; while a sequence is open the kernel waits no longer than
+// that (SysopWaitLimit), so a lone Escape is seen in time. Unknown Alt keys and sequences are
+// dropped. In a remote call nothing of this runs: every byte from the caller's line is a
+// caller's key.
+//
+// Caller and sysop share the one keyboard of a local call: every key typed in chat is the
+// sysop's and shows in ChatSysopColour (ChatUserColour would be for keys from a caller's line,
+// which a local call does not have), and any key typed, a sysop key too, keeps the inactivity
+// time-out away. The caller's minutes and the time-out stand still while chat or the shell has
+// the sysop's attention.
 #include "kit/sysop.h"
 
-int SysopFilterKeys(uint8_t*, int count) { return count; }
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-void SysopService() {}
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 
-void SysopDrawStatus() {}
+#include "kit/console.h"
+#include "kit/internal.h"
+#include "kit/kit.h"
+#include "kit/platform.h"
+#include "kit/status.h"
+
+namespace {
+
+KitState& S = KitStateBlock;
+
+constexpr uint8_t kEsc = 0x1B;
+constexpr int kEscapeWaitMs = 50;
+constexpr uint8_t kSequenceLimit = 16;  // bytes after ESC [; a longer one is noise
+constexpr uint16_t kParamLimit = 9999;
+constexpr int kHangUpLevel = 2;
+constexpr int kBackToBbsLevel = 5;
+constexpr char kChatBegins[] = "\r\nChat with the sysop.\r\n\r\n";
+constexpr char kChatEnds[] = "\r\n\r\nChat ended.\r\n";
+
+enum class Key : uint8_t {
+  Chat,
+  Shell,
+  HangUp,
+  LockOut,
+  BackToBbs,
+  Keyboard,
+  MoreTime,
+  LessTime,
+  Help,
+};
+
+struct AltKey {
+  char letter;
+  Key key;
+};
+
+constexpr AltKey kAltKeys[] = {
+    {'c', Key::Chat},    {'j', Key::Shell},     {'h', Key::HangUp},
+    {'l', Key::LockOut}, {'d', Key::BackToBbs}, {'k', Key::Keyboard},
+};
+
+enum Reader : uint8_t {
+  ReadGround,
+  ReadEscape,      // ESC seen
+  ReadCsi,         // ESC [
+  ReadSs3,         // ESC O
+  ReadCsiBracket,  // ESC [ [: the Linux console's F1 to F5
+};
+
+struct SysopState {
+  Reader reader;
+  bool carried;      // the open sequence began in an earlier read
+  int64_t openedMs;  // when it began
+  uint16_t param;    // the first parameter of ESC [
+  bool pastFirst;    // a ';' came
+  uint8_t length;    // bytes after ESC [
+  bool help;
+  bool keyboardOff;
+  bool chat;
+  bool chatLoop;  // SysopService runs the kernel for chat
+  uint8_t attributeBeforeChat;
+  int64_t minuteOffset;  // how far into its minute the caller's clock was when it stopped
+  bool terminalReady;
+  // The current read: caller's keys are written back into it.
+  uint8_t* sink;
+  int sinkUsed;
+};
+
+SysopState T;
+volatile sig_atomic_t resized = 0;
+
+bool WriteTerminal(const uint8_t* data, size_t length) {
+  return KitOs.WriteBytes(data, length);
+}
+
+void WriteText(const char* text) {
+  WriteTerminal(reinterpret_cast<const uint8_t*>(text), strlen(text));
+}
+
+// The caller's clock: stopped while the sysop has the terminal, then going on where it was.
+void StopClock() {
+  T.minuteOffset = KitOs.MonotonicMs() - S.lastMinuteMs;
+}
+
+void HoldClock() {
+  int64_t now = KitOs.MonotonicMs();
+  S.lastMinuteMs = now;
+  S.lastKeyMs = now;
+  S.inactivityWarned = false;
+}
+
+void StartClock() {
+  HoldClock();
+  S.lastMinuteMs -= T.minuteOffset;
+}
+
+void PushKey(uint8_t key) {
+  if (static_cast<uint8_t>(S.keyHead + 1) == S.keyTail) return;  // full, as for any key
+  S.keys[S.keyHead++] = key;
+  S.lastKeyMs = KitOs.MonotonicMs();
+  S.inactivityWarned = false;
+}
+
+// Echoes a key typed in chat.
+void ChatEcho(uint8_t key, uint8_t colour) {
+  if (key != '\r' && key != 0x08 && key != 0x7F && key < 0x20) return;
+  KitSetAttrib(colour);
+  if (key == '\r') {
+    KitSendText("\r\n");
+  } else if (key == 0x08 || key == 0x7F) {
+    KitSendText("\b \b");
+  } else {
+    KitSend(&key, 1);
+  }
+}
+
+void ChatBegin() {
+  // Keys typed before Alt-C in this read go ahead of anything typed after the chat.
+  if (T.sink) {
+    for (int i = 0; i < T.sinkUsed; ++i) PushKey(T.sink[i]);
+    T.sinkUsed = 0;
+  }
+  T.chat = true;
+  T.attributeBeforeChat = S.screen.attribute;
+  StopClock();
+  if (KitControl.BeforeChatHook) KitControl.BeforeChatHook();
+  KitSetAttrib(KitControl.ChatSysopColour);
+  KitSendText(kChatBegins);
+}
+
+void ChatEnd() {
+  KitSetAttrib(KitControl.ChatSysopColour);
+  KitSendText(kChatEnds);
+  KitSetAttrib(T.attributeBeforeChat);
+  T.chat = false;
+  StartClock();
+  if (KitControl.AfterChatHook) KitControl.AfterChatHook();
+}
+
+// A caller's key; early when it belongs before everything of the current read.
+void CallerKey(uint8_t key, bool early) {
+  if (T.chat) {
+    ChatEcho(key, KitControl.ChatSysopColour);
+    return;
+  }
+  if (T.keyboardOff) return;
+  if (early || !T.sink) {
+    PushKey(key);
+  } else {
+    T.sink[T.sinkUsed++] = key;
+  }
+}
+
+void LoneEscape() {
+  bool early = T.carried;
+  T.carried = false;
+  if (T.chat) {
+    ChatEnd();
+  } else {
+    CallerKey(kEsc, early);
+  }
+}
+
+// The sysop's terminal size, told to the console, and everything drawn anew.
+void CheckTerminalSize() {
+  resized = 0;
+  int rows = 0;
+  int columns = 0;
+  if (!SysopTerminalSize || !SysopTerminalSize(&rows, &columns)) rows = columns = 0;
+  ConsoleSetSize(rows, columns);
+  ConsoleRedraw(&S.screen);
+}
+
+void OnResize(int) {
+  resized = 1;
+}
+
+void WatchResize() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  struct sigaction sa = {};
+  sa.sa_handler = OnResize;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;  // a wait for keys still wakes up: ppoll is never restarted
+  sigaction(SIGWINCH, &sa, nullptr);
+}
+
+bool WindowSize(int* rows, int* columns) {
+  winsize w = {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) != 0 || w.ws_row == 0 || w.ws_col == 0) return false;
+  *rows = w.ws_row;
+  *columns = w.ws_col;
+  return true;
+}
+
+const char* ShellProgram() {
+  for (const char* name : {"COMSPEC", "SHELL"}) {
+    const char* value = getenv(name);
+    if (value && value[0]) return value;
+  }
+  return "/bin/sh";
+}
+
+// The sysop's shell on the terminal in its own mode; the door's screen drawn anew after it.
+void RunShell() {
+  const char* program = ShellProgram();
+  bool held = T.chat;  // chat holds the clock already
+  if (!held) StopClock();
+  ConsoleReset(WriteTerminal);
+  char notice[96];
+  snprintf(notice, sizeof notice, "Type exit to return to %.40s.\r\n",
+           KitControl.ProgramName[0] ? KitControl.ProgramName : "the door");
+  WriteText(notice);
+  KitLineRestore();
+  // Keys such as Ctrl-C now make signals for the whole process group: they are the shell's.
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction oldInt, oldQuit;
+  sigaction(SIGINT, &ignore, &oldInt);
+  sigaction(SIGQUIT, &ignore, &oldQuit);
+  pid_t child = fork();
+  if (child == 0) {
+    signal(SIGINT, SIG_DFL);
+    signal(SIGQUIT, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execlp(program, program, static_cast<char*>(nullptr));
+    char failed[128];
+    int n = snprintf(failed, sizeof failed, "Cannot run %.80s: %s\n", program, strerror(errno));
+    if (n > 0) {
+      ssize_t written = write(STDERR_FILENO, failed, static_cast<size_t>(n));
+      (void)written;
+    }
+    _exit(127);
+  }
+  if (child > 0) {
+    int status;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
+  KitLineOpen();
+  if (held) {
+    HoldClock();
+  } else {
+    StartClock();
+  }
+  CheckTerminalSize();
+  KitFlush();
+}
+
+void Act(Key key) {
+  switch (key) {
+    case Key::Chat:
+      if (T.chat) {
+        ChatEnd();
+      } else {
+        ChatBegin();
+      }
+      break;
+    case Key::Shell:
+      RunShell();
+      break;
+    case Key::HangUp:
+      KitExit(kHangUpLevel, true);
+    case Key::LockOut:
+      KitControl.Security = 0;
+      KitExit(kHangUpLevel, true);
+    case Key::BackToBbs:
+      KitExit(kBackToBbsLevel, false);
+    case Key::Keyboard:
+      T.keyboardOff = !T.keyboardOff;
+      break;
+    case Key::MoreTime:
+      if (KitControl.MinutesLeft < INT16_MAX) ++KitControl.MinutesLeft;
+      break;
+    case Key::LessTime:
+      if (KitControl.MinutesLeft > INT16_MIN) --KitControl.MinutesLeft;
+      break;
+    case Key::Help:
+      T.help = !T.help;
+      break;
+  }
+}
+
+void Open(Reader reader) {
+  T.reader = reader;
+  T.carried = false;
+  T.openedMs = KitOs.MonotonicMs();
+}
+
+void Close() {
+  T.reader = ReadGround;
+  T.carried = false;
+}
+
+bool IsControl(uint8_t byte) {
+  return byte < 0x20 || byte == 0x7F;
+}
+
+void Feed(uint8_t byte);
+
+void FeedEscape(uint8_t byte) {
+  if (byte == '[') {
+    T.reader = ReadCsi;
+    T.param = 0;
+    T.pastFirst = false;
+    T.length = 0;
+  } else if (byte == 'O') {
+    T.reader = ReadSs3;
+  } else if (byte == kEsc) {
+    LoneEscape();
+    Open(ReadEscape);
+  } else if (IsControl(byte)) {
+    LoneEscape();
+    Close();
+    Feed(byte);
+  } else {
+    Close();
+    for (const AltKey& alt : kAltKeys) {
+      if (tolower(byte) == alt.letter) {
+        Act(alt.key);
+        break;
+      }
+    }
+  }
+}
+
+void FeedCsi(uint8_t byte) {
+  if (byte >= 0x20 && byte <= 0x3F) {
+    if (T.length <= kSequenceLimit) ++T.length;
+    if (byte == ';') {
+      T.pastFirst = true;
+    } else if (isdigit(byte) && !T.pastFirst) {
+      int next = T.param * 10 + (byte - '0');
+      T.param = static_cast<uint16_t>(next > kParamLimit ? kParamLimit : next);
+    }
+    return;
+  }
+  bool first = T.length == 0;
+  bool noise = T.length > kSequenceLimit;  // dropped whole, final byte and all
+  Close();
+  if (byte < 0x40 || byte > 0x7E) {
+    Feed(byte);  // not a final byte: it broke the sequence off
+    return;
+  }
+  if (noise) return;
+  if (byte == '[' && first) {
+    T.reader = ReadCsiBracket;
+  } else if (byte == 'A') {
+    Act(Key::MoreTime);
+  } else if (byte == 'B') {
+    Act(Key::LessTime);
+  } else if (byte == '~' && T.param == 20) {
+    Act(Key::Help);
+  }
+}
+
+void Feed(uint8_t byte) {
+  switch (T.reader) {
+    case ReadGround:
+      if (byte == kEsc) {
+        Open(ReadEscape);
+      } else {
+        CallerKey(byte, false);
+      }
+      break;
+    case ReadEscape:
+      FeedEscape(byte);
+      break;
+    case ReadCsi:
+      FeedCsi(byte);
+      break;
+    case ReadSs3:
+      Close();
+      if (byte == 'A') {
+        Act(Key::MoreTime);
+      } else if (byte == 'B') {
+        Act(Key::LessTime);
+      } else if (IsControl(byte)) {
+        Feed(byte);
+      }
+      break;
+    case ReadCsiBracket:
+      Close();
+      if (IsControl(byte)) Feed(byte);
+      break;
+  }
+}
+
+// An open sequence that timed out: a lone Escape, or a broken sequence that is dropped.
+void Expire() {
+  if (T.reader == ReadGround || KitOs.MonotonicMs() - T.openedMs < kEscapeWaitMs) return;
+  Reader was = T.reader;
+  T.reader = ReadGround;
+  if (was == ReadEscape) {
+    LoneEscape();
+  } else {
+    T.carried = false;
+  }
+}
+
+}  // namespace
+
+bool (*SysopTerminalSize)(int* rows, int* columns) = WindowSize;
+
+int SysopFilterKeys(uint8_t* keys, int count) {
+  // A door's chat hook may run the kernel: keep the outer read's place.
+  uint8_t* outerSink = T.sink;
+  int outerUsed = T.sinkUsed;
+  T.carried = T.reader != ReadGround;
+  T.sink = nullptr;
+  Expire();
+  if (count > 0) {
+    S.lastKeyMs = KitOs.MonotonicMs();
+    S.inactivityWarned = false;
+  }
+  T.sink = keys;
+  T.sinkUsed = 0;
+  for (int i = 0; i < count; ++i) Feed(keys[i]);
+  int left = T.sinkUsed;
+  T.sink = outerSink;
+  T.sinkUsed = outerUsed;
+  return left;
+}
+
+void SysopService() {
+  if (resized) CheckTerminalSize();
+  if (T.chat && !T.chatLoop) {
+    T.chatLoop = true;
+    while (T.chat) {
+      HoldClock();
+      KitService(-1);
+    }
+    T.chatLoop = false;
+  }
+}
+
+void SysopDrawStatus() {
+  if (!T.terminalReady) {
+    T.terminalReady = true;
+    WatchResize();
+    CheckTerminalSize();
+  }
+  int hour, minute;
+  KitTimeOfDay(&hour, &minute);
+  StatusView view = {T.help, T.chat, T.keyboardOff, hour * 60 + minute};
+  StatusLine line;
+  StatusCompose(KitControl, view, &line);
+  for (int row = 0; row < KitStatusRows; ++row) {
+    ScreenPutText(&S.screen, KitDoorRows + row, 0, line.text[row], line.attribute);
+  }
+}
+
+int SysopWaitLimit(int budgetMs) {
+  if (T.reader == ReadGround) return budgetMs;
+  int64_t left = T.openedMs + kEscapeWaitMs - KitOs.MonotonicMs();
+  if (left < 0) left = 0;
+  return budgetMs >= 0 && budgetMs < left ? budgetMs : static_cast<int>(left);
+}
+
+void SysopReset() {
+  T = SysopState{};
+}
