@@ -152,6 +152,7 @@ int WaitBudget(int timeoutMs) {
 void KitResetState() {
   memset(&S, 0, sizeof S);
   ScreenReset(&S.screen);
+  SysopReset();
 }
 
 void KitStatusStyleSelector() {
@@ -222,7 +223,9 @@ void KitService(int timeoutMs) {
   CheckLimits();
   uint8_t room = static_cast<uint8_t>(S.keyTail - S.keyHead - 1);
   uint8_t buffer[256];
-  int n = KitOs.ReadKeys(buffer, room ? room : 1, WaitBudget(timeoutMs));
+  int wait = WaitBudget(timeoutMs);
+  if (KitControl.LocalCall) wait = SysopWaitLimit(wait);
+  int n = KitOs.ReadKeys(buffer, room ? room : 1, wait);
   if (n < 0) {
     S.lineDead = true;
     KitExit(1, false);
@@ -286,6 +289,7 @@ void KitTimeOfDay(int* hour, int* minute, int* weekday) {
 }
 
 void KitPause(int milliseconds) {
+  KitFlush();
   KitOs.Sleep(milliseconds);
 }
 

@@ -6,12 +6,20 @@
 #include <cstdint>
 
 // Takes the sysop keys out of keys typed at the local keyboard and acts on them; returns how
-// many caller's keys are left at the front of keys.
+// many caller's keys are left at the front of keys. A key that belongs before this read (an
+// Escape that nothing followed) goes straight into the kit's key ring.
 int SysopFilterKeys(uint8_t* keys, int count);
-// Called on every pass of the kernel in a local call: a lone Escape that is complete, a
-// terminal resize, the status line's values.
+// Called on every pass of the kernel in a local call, after SysopFilterKeys: a terminal resize,
+// and chat, which runs the kernel itself until it ends.
 void SysopService();
 // Puts the status line into the local screen's bottom rows before the screen is drawn.
 void SysopDrawStatus();
+// How long the kernel may wait for keys: no longer than an open escape sequence may take.
+int SysopWaitLimit(int budgetMs);
+// Forgets the state of an earlier session.
+void SysopReset();
+
+// The terminal's size in cells; replaced by tests. False when not known.
+extern bool (*SysopTerminalSize)(int* rows, int* columns);
 
 #endif
