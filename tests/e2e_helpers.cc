@@ -33,7 +33,10 @@ DoorRun::DoorRun(const Setup& setup) : terminal_(setup.terminal) {
   int master = -1;
   int slave = -1;
   if (terminal_) {
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("pty");
+    winsize size = {};
+    size.ws_row = static_cast<unsigned short>(setup.rows);
+    size.ws_col = static_cast<unsigned short>(setup.columns);
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("pty");
   } else if (pipe(inPipe) != 0 || pipe(outPipe) != 0) {
     throw std::runtime_error("pipe");
   }
@@ -147,6 +150,14 @@ void DoorRun::HangUp() {
     close(in_);
     in_ = -1;
   }
+}
+
+void DoorRun::Resize(int rows, int columns) {
+  if (!terminal_ || out_ < 0) return;
+  winsize size = {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(out_, TIOCSWINSZ, &size);
 }
 
 int DoorRun::Finish(int timeoutMs) {

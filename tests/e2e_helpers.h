@@ -15,6 +15,7 @@ class DoorRun {
     std::vector<std::string> args;
     std::vector<std::string> env;  // NAME=value, added to a cleaned environment
     bool terminal = false;         // a pseudo-terminal in cooked mode with echo, as BBSes give
+    int rows = 0, columns = 0;     // the pseudo-terminal's size; 0: none set
   };
   explicit DoorRun(const Setup& setup);
   ~DoorRun();
@@ -27,6 +28,8 @@ class DoorRun {
   void Answer(const std::string& prompt, const std::string& keys);
   void Type(const std::string& keys);
   void HangUp();  // closes the caller's side
+  // Changes the pseudo-terminal's size; the program gets SIGWINCH.
+  void Resize(int rows, int columns);
   // Waits for the end; the exit status, or -1 on time-out (the program is killed).
   int Finish(int timeoutMs = 5000);
 
