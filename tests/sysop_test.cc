@@ -1,0 +1,619 @@
+// The sysop's side of a local call inside one process: the key filter with a scripted keyboard
+// and clock, chat with the door's hooks, the status-line styles and the console on a terminal
+// of another size.
+#include "kit/sysop.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kit/console.h"
+#include "kit/internal.h"
+#include "kit/kit.h"
+#include "kit/platform.h"
+#include "kit/status.h"
+#include "menu/gatewell.h"
+
+namespace {
+
+KitState& S = KitStateBlock;
+
+// Keys that arrive afterMs after the previous ones.
+struct Chunk {
+  std::string bytes;
+  int afterMs;
+};
+
+struct Exited {
+  int level;
+};
+
+std::deque<Chunk> script;
+int64_t clockMs;
+int reads;
+std::string console;
+
+int ScriptedRead(uint8_t* buffer, int max, int timeoutMs) {
+  if (++reads > 100000) throw std::runtime_error("the kernel never stopped reading");
+  if (script.empty() || (timeoutMs >= 0 && script.front().afterMs > timeoutMs)) {
+    int waited = timeoutMs < 0 ? 1000 : timeoutMs;
+    clockMs += waited;
+    if (!script.empty()) script.front().afterMs -= waited;
+    return 0;
+  }
+  Chunk& next = script.front();
+  clockMs += next.afterMs;
+  next.afterMs = 0;
+  int n = static_cast<int>(next.bytes.size()) < max ? static_cast<int>(next.bytes.size()) : max;
+  memcpy(buffer, next.bytes.data(), static_cast<size_t>(n));
+  next.bytes.erase(0, static_cast<size_t>(n));
+  if (next.bytes.empty()) script.pop_front();
+  return n;
+}
+
+bool Capture(const uint8_t* data, size_t length) {
+  console.append(reinterpret_cast<const char*>(data), length);
+  return true;
+}
+
+bool Discard(const uint8_t*, size_t) {
+  return true;
+}
+
+// A status row: texts placed at their columns, blanks between and after, 80 in all.
+std::string Columns(const std::vector<std::pair<size_t, std::string>>& fields) {
+  std::string row;
+  for (const auto& [column, text] : fields) {
+    row.resize(column, ' ');
+    row += text;
+  }
+  row.resize(KitScreenColumns, ' ');
+  return row;
+}
+
+std::string ScreenRow(const KitScreen& screen, int row) {
+  std::string text;
+  for (const KitCell& cell : screen.cells[row]) text += static_cast<char>(cell.character);
+  size_t end = text.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+int FindRow(const KitScreen& screen, const std::string& text) {
+  for (int row = 0; row < KitScreenRows; ++row) {
+    if (ScreenRow(screen, row).find(text) != std::string::npos) return row;
+  }
+  return -1;
+}
+
+// A local call in this process, started by hand: the fields a drop file would give.
+class SysopTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = KitOs;
+    savedSize_ = SysopTerminalSize;
+    Reset();
+  }
+
+  // Also between the rows of a table.
+  void Reset() {
+    KitOs.ReadKeys = ScriptedRead;
+    KitOs.WriteBytes = Capture;
+    KitOs.MonotonicMs = [] { return clockMs; };
+    KitOs.Sleep = [](int ms) { clockMs += ms; };
+    KitOs.LocalClock = [](int* weekday, int* hour, int* minute) {
+      *weekday = 1;
+      *hour = 12;
+      *minute = 0;
+    };
+    KitOs.Terminate = [](int level) -> void { throw Exited{level}; };
+    SysopTerminalSize = [](int*, int*) { return false; };
+    script.clear();
+    clockMs = 1000000;
+    reads = 0;
+    console.clear();
+    KitControl = {};
+    KitCopy(KitControl.UserName, sizeof KitControl.UserName, "John Doe");
+    KitCopy(KitControl.Location, sizeof KitControl.Location, "Springfield");
+    KitCopy(KitControl.ProgramName, sizeof KitControl.ProgramName, "Gatewell v2.11");
+    KitControl.Security = 20;
+    KitControl.MinutesLeft = 45;
+    KitControl.Node = 1;
+    KitControl.LocalCall = true;
+    KitControl.ANSI = true;
+    KitControl.ScreenClearing = true;
+    KitControl.InactivityTimeout = 200;
+    KitControl.PagingStart = KitControl.PagingEnd = 1440;
+    KitControl.ChatUserColour = 0x0F;
+    KitControl.ChatSysopColour = 0x0C;
+    KitResetState();
+    S.started = true;
+    S.lastMinuteMs = S.lastKeyMs = clockMs;
+  }
+
+  void TearDown() override {
+    KitOs = saved_;
+    SysopTerminalSize = savedSize_;
+    KitControl = {};
+    KitResetState();
+    // The console's own state outlives a test: back to 80 by 25 with nothing pending.
+    ConsoleSetSize(0, 0);
+    KitScreen blank;
+    ScreenReset(&blank);
+    ConsoleDraw(&blank, Discard);
+    ConsoleInvalidate(nullptr);
+  }
+
+  static std::string TakeRing() {
+    std::string keys;
+    while (KitKeyWaiting()) keys += static_cast<char>(KitTakeKey());
+    return keys;
+  }
+
+  // Feeds reads to the filter as the kernel would and gives back the caller's keys in order;
+  // at the end the keyboard stays quiet long enough for an open sequence to time out.
+  static std::string Filter(const std::vector<Chunk>& chunks) {
+    std::string keys;
+    uint8_t buffer[256];
+    for (const Chunk& c : chunks) {
+      clockMs += c.afterMs;
+      memcpy(buffer, c.bytes.data(), c.bytes.size());
+      int n = SysopFilterKeys(buffer, static_cast<int>(c.bytes.size()));
+      keys += TakeRing() + std::string(reinterpret_cast<char*>(buffer), static_cast<size_t>(n));
+    }
+    clockMs += 100;
+    SysopFilterKeys(buffer, 0);
+    return keys + TakeRing();
+  }
+
+  static int ExitLevel(const std::vector<Chunk>& chunks) {
+    try {
+      Filter(chunks);
+    } catch (const Exited& e) {
+      return e.level;
+    }
+    return -1;
+  }
+
+  KitPlatformOps saved_;
+  bool (*savedSize_)(int*, int*);
+};
+
+struct KeyCase {
+  const char* name;
+  std::vector<Chunk> chunks;
+  std::string keys;  // what the door gets
+  int minutes;       // change of the minutes left
+  bool help;
+};
+
+class SysopKeys : public SysopTest, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(SysopKeys, TakesSysopKeysOutOfTheTypedKeys) {
+  const KeyCase& c = GetParam();
+  EXPECT_EQ(Filter(c.chunks), c.keys);
+  EXPECT_EQ(KitControl.MinutesLeft, 45 + c.minutes);
+  SysopDrawStatus();
+  EXPECT_EQ(ScreenRow(S.screen, KitDoorRows).find(" Alt: C Chat") == 0, c.help);
+}
+
+const std::string kLongSequence = "\033[" + std::string(20, '1') + "A";
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, SysopKeys,
+    testing::Values(KeyCase{"PlainKeys", {{"ab\r", 0}}, "ab\r", 0, false},
+                    KeyCase{"UpInBothForms", {{"\033[A\033OA", 0}}, "", 2, false},
+                    KeyCase{"DownInBothForms", {{"x\033[By\033OB", 0}}, "xy", -2, false},
+                    KeyCase{"ModifiedUp", {{"\033[1;2A", 0}}, "", 1, false},
+                    KeyCase{"SplitAcrossReads", {{"\033", 0}, {"[", 10}, {"A", 10}}, "", 1, false},
+                    KeyCase{"F9", {{"\033[20~", 0}}, "", 0, true},
+                    KeyCase{"F9Twice", {{"\033[20~\033[20~", 0}}, "", 0, false},
+                    KeyCase{"F9Split", {{"\033[2", 0}, {"0~", 20}}, "", 0, true},
+                    KeyCase{"LoneEscapeThenLetter", {{"\033", 0}, {"c", 60}}, "\033c", 0, false},
+                    KeyCase{"TrailingEscape", {{"ab\033", 0}}, "ab\033", 0, false},
+                    KeyCase{"EscapeBeforeSequence", {{"\033\033[A", 0}}, "\033", 1, false},
+                    KeyCase{"EscapeBeforeEnter", {{"\033\r", 0}}, "\033\r", 0, false},
+                    KeyCase{
+                        "EscapeFromTheLastRead", {{"x\033", 0}, {"\ry", 10}}, "x\033\ry", 0, false},
+                    KeyCase{"BrokenSequenceDropped", {{"\033[2", 0}, {"0~", 60}}, "0~", 0, false},
+                    KeyCase{"UnknownKeysDropped",
+                            {{"\033[1;5C\033[[A\033OP\033x\033[15~\033[200~", 0}},
+                            "",
+                            0,
+                            false},
+                    KeyCase{"OverlongSequenceDropped", {{kLongSequence + "z", 0}}, "z", 0, false}),
+    [](const testing::TestParamInfo<KeyCase>& c) { return std::string(c.param.name); });
+
+TEST_F(SysopTest, WaitsNoLongerThanAnOpenSequenceMayTake) {
+  EXPECT_EQ(SysopWaitLimit(1000), 1000);
+  uint8_t escape[] = {0x1B};
+  EXPECT_EQ(SysopFilterKeys(escape, 1), 0);
+  EXPECT_EQ(SysopWaitLimit(1000), 50);
+  EXPECT_EQ(SysopWaitLimit(10), 10);
+  clockMs += 30;
+  EXPECT_EQ(SysopWaitLimit(1000), 20);
+  clockMs += 30;
+  EXPECT_EQ(SysopWaitLimit(1000), 0);
+  EXPECT_EQ(SysopFilterKeys(escape, 0), 0);
+  EXPECT_EQ(TakeRing(), "\033");
+  EXPECT_EQ(SysopWaitLimit(1000), 1000);
+}
+
+TEST_F(SysopTest, ExitKeysEndTheCallWithTheirErrorlevels) {
+  struct Case {
+    const char* keys;
+    int level;
+    uint16_t security;
+  };
+  const Case cases[] = {
+      {"\033h", 2, 20}, {"\033H", 2, 20}, {"\033l", 2, 0}, {"\033L", 2, 0}, {"\033d", 5, 20},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    EXPECT_EQ(ExitLevel({{c.keys, 0}}), c.level) << c.keys + 1;
+    EXPECT_EQ(KitControl.Security, c.security) << c.keys + 1;
+  }
+}
+
+TEST_F(SysopTest, KeyboardOffKeepsTheKeysFromTheDoor) {
+  EXPECT_EQ(Filter({{"\033kab", 0}}), "");
+  SysopDrawStatus();
+  EXPECT_NE(ScreenRow(S.screen, KitDoorRows + 1).find("Kbd off"), std::string::npos);
+  EXPECT_EQ(Filter({{"\033", 0}, {"x", 60}, {"\033[A\033Kcd", 0}}), "cd");
+  EXPECT_EQ(KitControl.MinutesLeft, 46);  // sysop keys work all the same
+}
+
+TEST_F(SysopTest, MinutesStayWithinTheirRange) {
+  KitControl.MinutesLeft = INT16_MAX;
+  Filter({{"\033[A", 0}});
+  EXPECT_EQ(KitControl.MinutesLeft, INT16_MAX);
+}
+
+// Nothing from the caller's line is a sysop key.
+TEST_F(SysopTest, RemoteCallTakesEveryByteAsTheCallersKey) {
+  KitControl.LocalCall = false;
+  KitControl.ConnectRate = 2400;
+  script = {{"\033h\033[A\033c\033", 0}};
+  KitService(0);
+  EXPECT_EQ(TakeRing(), "\033h\033[A\033c\033");
+  EXPECT_EQ(KitControl.MinutesLeft, 45);
+}
+
+KitScreen duringChat;
+int hookCalls;
+
+void BeforeChat() {
+  ++hookCalls;
+  SaveScreenBeforeChat();
+}
+
+void AfterChat() {
+  ++hookCalls;
+  duringChat = S.screen;
+  RestoreScreenAfterChat();
+}
+
+class SysopChat : public SysopTest {
+ protected:
+  void SetUp() override {
+    SysopTest::SetUp();
+    KitControl.BeforeChatHook = BeforeChat;
+    KitControl.AfterChatHook = AfterChat;
+    hookCalls = 0;
+    KitPrintf("`bright yellow blue`Door menu\r\n\r\n`white black`Pick a door [1-2]: ");
+  }
+};
+
+TEST_F(SysopChat, ChatsOnACleanScreenAndPutsTheMenuBack) {
+  KitScreen before = S.screen;
+  // Five minutes of chat, ended by a lone Escape.
+  script = {{"\033c", 0}, {"hix", 100}, {"\x08!\r", 100}, {"\033", 300000}};
+  KitService(0);
+  EXPECT_EQ(hookCalls, 2);
+  EXPECT_EQ(ScreenRow(duringChat, 1), "Chat with the sysop.");
+  EXPECT_EQ(ScreenRow(duringChat, 3), "hi!");
+  EXPECT_EQ(duringChat.cells[3][0].attribute, 0x0C);
+  EXPECT_EQ(FindRow(duringChat, "Pick a door"), -1);
+  for (int row = 0; row < KitDoorRows; ++row) {
+    EXPECT_EQ(ScreenRow(S.screen, row), ScreenRow(before, row)) << row;
+  }
+  EXPECT_EQ(S.screen.cells[0][0].attribute, 0x1E);
+  EXPECT_EQ(S.screen.cursorRow, before.cursorRow);
+  EXPECT_EQ(S.screen.cursorColumn, before.cursorColumn);
+  EXPECT_EQ(S.screen.attribute, before.attribute);
+  // The caller's time stood still, and so did the inactivity time-out.
+  EXPECT_EQ(KitControl.MinutesLeft, 45);
+  EXPECT_EQ(S.lastKeyMs, clockMs);
+  EXPECT_FALSE(KitKeyWaiting());
+}
+
+TEST_F(SysopChat, KeysAroundTheChatKeepTheirOrder) {
+  script = {{"1\033cab", 0}, {"c\033c2", 100}, {"\033cd\033c3", 0}};
+  KitService(0);
+  EXPECT_EQ(ScreenRow(duringChat, 3), "abc");
+  EXPECT_EQ(TakeRing(), "12");
+  KitService(0);
+  EXPECT_EQ(ScreenRow(duringChat, 3), "d");
+  EXPECT_EQ(TakeRing(), "3");
+}
+
+// The door's save needs the full 80 columns: with a narrower window nothing is put back.
+TEST_F(SysopChat, NarrowWindowLeavesTheScreenAsTheChatLeftIt) {
+  ScreenSetWindow(&S.screen, 0, 0, 59, KitDoorRows - 1);
+  script = {{"\033c", 0}, {"yo\033c", 100}};
+  KitService(0);
+  EXPECT_EQ(hookCalls, 2);
+  EXPECT_EQ(FindRow(S.screen, "Pick a door"), -1);
+  EXPECT_GE(FindRow(S.screen, "yo"), 0);
+  EXPECT_GE(FindRow(S.screen, "Chat ended."), 0);
+}
+
+TEST_F(SysopTest, StatusRowsChangeOnlyWhenTheirValuesDo) {
+  SysopDrawStatus();
+  EXPECT_EQ(ScreenRow(S.screen, KitDoorRows),
+            Columns({{1, "John Doe"}, {37, "Springfield"}, {64, "Security 20"}}).substr(0, 75));
+  EXPECT_EQ(S.screen.cells[KitDoorRows][0].attribute, 0x70);
+  for (bool& changed : S.screen.rowChanged) changed = false;
+  SysopDrawStatus();
+  EXPECT_FALSE(S.screen.rowChanged[KitDoorRows]);
+  EXPECT_FALSE(S.screen.rowChanged[KitDoorRows + 1]);
+  KitControl.MinutesLeft = 44;
+  SysopDrawStatus();
+  EXPECT_FALSE(S.screen.rowChanged[KitDoorRows]);
+  EXPECT_TRUE(S.screen.rowChanged[KitDoorRows + 1]);
+}
+
+// The status styles' text.
+
+KitControlBlock Caller() {
+  KitControlBlock c = {};
+  KitCopy(c.UserName, sizeof c.UserName, "John Doe");
+  KitCopy(c.Location, sizeof c.Location, "Springfield");
+  c.Security = 20;
+  c.MinutesLeft = 45;
+  c.Node = 2;
+  c.ConnectRate = 38400;
+  c.ANSI = true;
+  c.AVATAR = true;
+  c.PagingStart = c.PagingEnd = 1440;
+  return c;
+}
+
+StatusLine Compose(const KitControlBlock& c, StatusView view = {}) {
+  StatusLine line;
+  StatusCompose(c, view, &line);
+  return line;
+}
+
+TEST(StatusLine, EachStyleArrangesTheCallerAndTheCall) {
+  struct Case {
+    KitStatusStyle style;
+    uint8_t attribute;
+    std::string top, bottom;
+  };
+  const Case cases[] = {
+      {KitStyleStandard, 0x70, Columns({{1, "John Doe"}, {37, "Springfield"}, {64, "Security 20"}}),
+       Columns({{1, "Node 2"},
+                {12, "38400 bps"},
+                {27, "ANSI AVT"},
+                {53, "Time left 45 min"},
+                {73, "F9 Help"}})},
+      {KitStyleRemoteAccess, 0x1F,
+       Columns({{0, "John Doe"}, {36, "of Springfield"}, {65, "at 38400 bps"}}),
+       Columns({{0, "Security: 20"},
+                {16, "Time: 45 mins"},
+                {34, "Node 2"},
+                {45, "ANSI AVT"},
+                {70, "(PAGE ON) "}})},
+      {KitStyleWildcat, 0x3F,
+       Columns({{0, "Node 2"}, {11, "User: John Doe"}, {53, "Sec: 20"}, {64, "Time: 45 min"}}),
+       Columns({{0, "From: Springfield"}, {32, "38400 bps"}, {47, "ANSI AVT"}, {73, "F9=Help"}})},
+      {KitStylePcBoard, 0x4F, Columns({{0, "(2)"}, {8, "John Doe"}, {44, "- Springfield"}}),
+       Columns({{0, "Sec(20)"},
+                {11, "Time(45)"},
+                {24, "Baud(38400)"},
+                {42, "Emu(ANSI AVT)"},
+                {73, "F9=Help"}})},
+  };
+  for (const Case& c : cases) {
+    KitControlBlock control = Caller();
+    control.StatusStyle = c.style;
+    StatusLine line = Compose(control);
+    EXPECT_EQ(line.text[0], c.top) << int{c.style};
+    EXPECT_EQ(line.text[1], c.bottom) << int{c.style};
+    EXPECT_EQ(line.attribute, c.attribute) << int{c.style};
+  }
+}
+
+TEST(StatusLine, FlagsModesAndLimits) {
+  KitControlBlock c = Caller();
+  c.ANSI = c.AVATAR = false;
+  c.RIP = true;
+  c.ConnectRate = 0;
+  c.Security = 65535;
+  c.MinutesLeft = -32768;
+  c.Node = 65535;
+  StatusLine line = Compose(c, {false, true, true, 0});
+  EXPECT_EQ(line.text[0], Columns({{1, "John Doe"}, {37, "Springfield"}, {64, "Security 65535"}}));
+  EXPECT_EQ(line.text[1], Columns({{1, "Node 65535"},
+                                   {12, "Local"},
+                                   {27, "RIP"},
+                                   {40, "Chat Kbd off"},
+                                   {53, "Time left -32768 min"},
+                                   {73, "F9 Help"}}));
+  c.RIP = false;
+  EXPECT_EQ(std::string(Compose(c).text[1]).substr(27, 6), "ASCII ");
+  // Full-length name and location stay inside their fields.
+  KitCopy(c.UserName, sizeof c.UserName, std::string(35, 'N').c_str());
+  KitCopy(c.Location, sizeof c.Location, std::string(25, 'L').c_str());
+  for (unsigned style = KitStyleStandard; style <= KitStylePcBoard; ++style) {
+    c.StatusStyle = static_cast<KitStatusStyle>(style);
+    line = Compose(c);
+    std::string rows = std::string(line.text[0]) + line.text[1];
+    EXPECT_EQ(rows.find(std::string(36, 'N')), std::string::npos) << style;
+    EXPECT_NE(rows.find(std::string(35, 'N')), std::string::npos) << style;
+    EXPECT_NE(rows.find(std::string(25, 'L')), std::string::npos) << style;
+  }
+}
+
+TEST(StatusLine, ControlBytesBecomeDots) {
+  KitControlBlock c = Caller();
+  KitCopy(c.UserName, sizeof c.UserName, "A\001\033[2J\177\233B");
+  KitCopy(c.Location, sizeof c.Location, "\033]0;x\x07\r\n\t");
+  for (unsigned style = KitStyleStandard; style <= KitStylePcBoard; ++style) {
+    c.StatusStyle = static_cast<KitStatusStyle>(style);
+    StatusLine line = Compose(c);
+    for (const auto& row : line.text) {
+      ASSERT_EQ(strlen(row), 80u);
+      for (const char* p = row; *p; ++p) {
+        auto b = static_cast<unsigned char>(*p);
+        EXPECT_TRUE(b >= 0x20 && b != 0x7F) << style << " byte " << int{b};
+      }
+    }
+  }
+  c.StatusStyle = KitStyleStandard;
+  StatusLine line = Compose(c);
+  EXPECT_EQ(std::string(line.text[0]).substr(1, 9), "A..[2J.\233B");
+  EXPECT_EQ(std::string(line.text[0]).substr(37, 9), ".]0;x....");
+}
+
+TEST(StatusLine, HelpShowsTheKeysAndTheDoorsText) {
+  KitControlBlock c = Caller();
+  c.StatusStyle = KitStyleWildcat;
+  KitCopy(c.StatusHelpText, sizeof c.StatusHelpText,
+          (std::string(32, ' ') + "Gatewell v2.11" + std::string(33, ' ')).c_str());
+  StatusLine line = Compose(c, {true, false, false, 0});
+  EXPECT_EQ(line.text[0],
+            Columns({{0,
+                      " Alt: C Chat  J Shell  H Hang up  L Lock out  D To BBS  K Keyboard  "
+                      "Up/Dn Time"}}));
+  EXPECT_EQ(line.text[1], Columns({{32, "Gatewell v2.11"}}));
+  EXPECT_EQ(line.attribute, 0x3F);
+}
+
+TEST(StatusLine, PagingHours) {
+  struct Case {
+    int start, end, minute;
+    bool on;
+  };
+  const Case cases[] = {
+      {480, 1320, 479, false},  {480, 1320, 480, true},  {480, 1320, 1319, true},
+      {480, 1320, 1320, false}, {1320, 360, 1380, true}, {1320, 360, 359, true},
+      {1320, 360, 360, false},  {1320, 360, 720, false}, {1440, 1440, 0, true},
+      {1440, 1440, 1439, true}, {480, 480, 100, true},   {480, 0, 479, false},
+      {480, 0, 1439, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StatusPagingOn(c.start, c.end, c.minute), c.on)
+        << c.start << "-" << c.end << " at " << c.minute;
+  }
+  KitControlBlock control = Caller();
+  control.StatusStyle = KitStyleRemoteAccess;
+  control.PagingStart = 480;
+  control.PagingEnd = 1320;
+  EXPECT_EQ(std::string(Compose(control, {false, false, false, 1380}).text[1]).substr(70),
+            "(PAGE OFF)");
+  EXPECT_EQ(std::string(Compose(control, {false, false, false, 600}).text[1]).substr(70),
+            "(PAGE ON) ");
+}
+
+// The console on a terminal smaller than the screen.
+
+class ConsoleSize : public testing::Test {
+ protected:
+  void SetUp() override {
+    ScreenReset(&screen);
+    for (int row = 0; row < KitScreenRows; ++row) {
+      char label[16];
+      snprintf(label, sizeof label, "row %02d", row);
+      ScreenPutText(&screen, row, 0, (label + std::string(74, '-')).c_str(), 0x07);
+    }
+    ConsoleInvalidate(&screen);
+    console.clear();
+  }
+  void TearDown() override {
+    ConsoleSetSize(0, 0);
+    ConsoleDraw(&screen, Discard);
+    ConsoleInvalidate(nullptr);
+  }
+  std::string Draw() {
+    console.clear();
+    ConsoleDraw(&screen, Capture);
+    return console;
+  }
+  // Each cursor position written ("row;column"), and what was drawn after it up to the next
+  // one; colour codes are left out.
+  static std::vector<std::pair<std::string, std::string>> Pieces(const std::string& out) {
+    std::vector<std::pair<std::string, std::string>> pieces;
+    size_t i = 0;
+    while (i < out.size()) {
+      if (out[i] != '\033') {
+        if (!pieces.empty()) pieces.back().second += out[i];
+        ++i;
+        continue;
+      }
+      size_t end = out.find_first_not_of("0123456789;", i + 2);
+      if (end == std::string::npos) break;
+      if (out[end] == 'H') pieces.emplace_back(out.substr(i + 2, end - i - 2), "");
+      i = end + 1;
+    }
+    return pieces;
+  }
+  KitScreen screen;
+};
+
+TEST_F(ConsoleSize, ShowsTheRowsAroundTheCursorAndTheStatusLineAtTheBottom) {
+  ConsoleSetSize(10, 60);
+  screen.cursorRow = 15;
+  screen.cursorColumn = 70;
+  auto pieces = Pieces(Draw());
+  ASSERT_EQ(pieces.size(), 11u);
+  for (int i = 0; i < 8; ++i) {
+    char label[16];
+    snprintf(label, sizeof label, "row %02d", 8 + i);
+    EXPECT_EQ(pieces[static_cast<size_t>(i)].first, std::to_string(i + 1) + ";1");
+    EXPECT_EQ(pieces[static_cast<size_t>(i)].second, label + std::string(54, '-'));
+  }
+  EXPECT_EQ(pieces[8].first, "9;1");
+  EXPECT_EQ(pieces[8].second.substr(0, 6), "row 23");
+  EXPECT_EQ(pieces[9].first, "10;1");
+  EXPECT_EQ(pieces[9].second.substr(0, 6), "row 24");
+  EXPECT_EQ(pieces[10].first, "8;60");  // the cursor, kept on the terminal
+  EXPECT_EQ(pieces[10].second, "");
+
+  EXPECT_EQ(Draw(), "");  // nothing changed, nothing written
+  // The cursor moves above the rows shown: they follow it.
+  screen.cursorRow = 2;
+  screen.cursorColumn = 0;
+  pieces = Pieces(Draw());
+  ASSERT_EQ(pieces.size(), 9u);
+  EXPECT_EQ(pieces[0].second.substr(0, 6), "row 02");
+  EXPECT_EQ(pieces[8].first, "1;1");
+}
+
+TEST_F(ConsoleSize, TinyTerminalsKeepTheStatusLine) {
+  ConsoleSetSize(2, 80);
+  auto pieces = Pieces(Draw());
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_EQ(pieces[0].second.substr(0, 6), "row 23");
+  EXPECT_EQ(pieces[1].second.substr(0, 6), "row 24");
+  ConsoleSetSize(1, 1);
+  ConsoleRedraw(&screen);
+  EXPECT_EQ(Draw(), "\033[0m\033[2J\033[1;1H\033[0;37;40mr\033[1;1H");
+}
+
+TEST_F(ConsoleSize, RedrawClearsTheTerminalFirst) {
+  Draw();
+  ConsoleRedraw(&screen);
+  std::string out = Draw();
+  const std::string start = "\033[0m\033[2J\033[1;1H\033[0;37;40mrow 00";
+  EXPECT_EQ(out.substr(0, start.size()), start);
+  EXPECT_EQ(Pieces(out).size(), 26u);
+  EXPECT_EQ(Draw(), "");
+}
+
+}  // namespace
