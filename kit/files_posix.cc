@@ -97,50 +97,48 @@ KitFileStatus StatusOf(int error) {
   }
 }
 
-// DOS text mode over a descriptor.
+// DOS text mode over a descriptor: raw bytes are read ahead so that a CR can be looked past.
 struct TextStream {
   int fd;
-  bool pendingCr;  // a CR read last, not yet known to start a CR LF pair
-  bool ended;      // a Ctrl-Z was read
-  bool rawEnd;
+  bool ended;  // a Ctrl-Z or the end of the file was reached
+  size_t rawPos, rawLength;
+  char raw[512];
 };
+
+// The next raw byte without taking it; -1 at the end.
+int PeekRaw(TextStream* t) {
+  while (t->rawPos == t->rawLength) {
+    if (t->ended) return -1;
+    ssize_t n = read(t->fd, t->raw, sizeof t->raw);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      t->ended = true;  // a read error ends the file as its end would
+      return -1;
+    }
+    t->rawPos = 0;
+    t->rawLength = static_cast<size_t>(n);
+  }
+  return static_cast<unsigned char>(t->raw[t->rawPos]);
+}
 
 ssize_t TextRead(void* cookie, char* buffer, size_t size) {
   auto* t = static_cast<TextStream*>(cookie);
   size_t out = 0;
-  while (out == 0 && !t->ended && !t->rawEnd) {
-    char raw[512];
-    size_t want = size - 1 < sizeof raw ? size - 1 : sizeof raw;
-    if (want == 0) want = 1;
-    ssize_t n = read(t->fd, raw, want);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return out ? static_cast<ssize_t>(out) : -1;
-    }
-    if (n == 0) {
-      t->rawEnd = true;
+  while (out < size) {
+    int c = PeekRaw(t);
+    if (c < 0) break;
+    if (c == 0x1A) {
+      t->ended = true;
+      t->rawPos = t->rawLength;
       break;
     }
-    for (ssize_t i = 0; i < n && out < size; ++i) {
-      char c = raw[i];
-      if (t->pendingCr) {
-        t->pendingCr = false;
-        if (c != '\n') buffer[out++] = '\r';
-      }
-      if (c == 0x1A) {
-        t->ended = true;
-        break;
-      }
-      if (c == '\r') {
-        t->pendingCr = true;
-      } else if (out < size) {
-        buffer[out++] = c;
-      }
+    ++t->rawPos;
+    if (c == '\r' && PeekRaw(t) == '\n') {
+      ++t->rawPos;
+      c = '\n';
     }
-  }
-  if (out == 0 && t->pendingCr && (t->rawEnd || t->ended)) {
-    t->pendingCr = false;
-    buffer[out++] = '\r';
+    buffer[out++] = static_cast<char>(c);
+    if (t->rawPos == t->rawLength) break;  // give what there is rather than wait for more
   }
   return static_cast<ssize_t>(out);
 }
@@ -173,9 +171,8 @@ int TextSeek(void* cookie, off64_t* offset, int whence) {
   off_t r = lseek(t->fd, static_cast<off_t>(*offset), whence);
   if (r < 0) return -1;
   *offset = r;
-  t->pendingCr = false;
   t->ended = false;
-  t->rawEnd = false;
+  t->rawPos = t->rawLength = 0;
   return 0;
 }
 
@@ -189,7 +186,7 @@ int TextClose(void* cookie) {
 FILE* WrapDescriptor(int fd, const char* streamMode, bool text) {
   FILE* f = nullptr;
   if (text) {
-    auto* t = new (std::nothrow) TextStream{fd, false, false, false};
+    auto* t = new (std::nothrow) TextStream{fd, false, 0, 0, {}};
     if (t) {
       cookie_io_functions_t io{TextRead, TextWrite, TextSeek, TextClose};
       f = fopencookie(t, streamMode, io);
@@ -282,7 +279,7 @@ FILE* KitOpenFile(const char* dosName, const char* mode, KitFileStatus* status) 
 }
 
 FILE* KitOpenWriteKeep(const char* dosName, bool text, KitFileStatus* status) {
-  FILE* f = OpenWithFlags(dosName, O_WRONLY | O_CREAT, "r+", text, status);
+  FILE* f = OpenWithFlags(dosName, O_WRONLY | O_CREAT, "w", text, status);
   if (f) fseek(f, 0, SEEK_END);
   return f;
 }

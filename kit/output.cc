@@ -42,6 +42,18 @@ void SendAttribute(uint8_t attribute) {
   S.attribKnown = true;
 }
 
+// Places the caller's cursor (0-based) with the codes the caller's terminal takes.
+void SendCursor(int row, int column) {
+  if (KitControl.AVATAR) {
+    const char go[4] = {0x16, 0x08, static_cast<char>(row + 1), static_cast<char>(column + 1)};
+    KitSend(go, sizeof go);
+  } else if (KitControl.ANSI) {
+    char go[16];
+    int n = snprintf(go, sizeof go, "\x1b[%d;%dH", row + 1, column + 1);
+    if (n > 0 && static_cast<size_t>(n) < sizeof go) KitSend(go, static_cast<size_t>(n));
+  }
+}
+
 bool IsStopKey(uint8_t key) {
   return memchr(kStopKeys, key, sizeof kStopKeys) != nullptr;
 }
@@ -65,8 +77,7 @@ bool CheckStopKeys() {
 enum class PageAnswer { Continue, Stop, NonStop };
 
 PageAnswer PagePrompt() {
-  uint8_t fileAttribute = S.screen.attribute;
-  bool known = S.attribKnown;
+  uint8_t fileAttribute = S.screen.attribute;  // what the file's own codes left
   SendAttribute(KitControl.PagePromptColour);
   KitSendText(kPagePrompt);
   KitFlush();
@@ -74,7 +85,7 @@ PageAnswer PagePrompt() {
   KitSendText("\r");
   KitRepeat(' ', sizeof kPagePrompt - 1);
   KitSendText("\r");
-  if (known) SendAttribute(fileAttribute);
+  SendAttribute(fileAttribute);
   if (key == 'n' || key == 'N' || IsStopKey(key)) return PageAnswer::Stop;
   if (key == '=') return PageAnswer::NonStop;
   return PageAnswer::Continue;
@@ -324,32 +335,32 @@ void KitRestoreScreen(const uint8_t* buffer) {
     KitFlush();
     return;
   }
-  // The caller's screen is drawn anew from the image: cleared, then row by row.
+  // The caller's screen is drawn anew from the image: cleared, then row by row. Terminals that
+  // take positions get each row placed, so a full row's wrap cannot shift the rest.
   KitScreen saved = S.screen;
+  bool positioned = KitControl.ANSI || KitControl.AVATAR;
   KitSend("\f", 1);
   S.attribKnown = false;
+  bool previousFull = false;
   for (int row = 0; row < KitDoorRows; ++row) {
     int last = KitScreenColumns - 1;
     while (last >= 0 && saved.cells[row][last].character == ' ' &&
            (saved.cells[row][last].attribute & 0x70) == 0) {
       --last;
     }
+    if (positioned) {
+      if (last < 0) continue;
+      SendCursor(row, 0);
+    } else if (row > 0 && !previousFull) {
+      KitSend("\r\n", 2);
+    }
     for (int column = 0; column <= last; ++column) {
       SendAttribute(saved.cells[row][column].attribute);
       KitSend(&saved.cells[row][column].character, 1);
     }
-    if (row + 1 < KitDoorRows) KitSend("\r\n", 2);
+    previousFull = last == KitScreenColumns - 1;
   }
-  char position[16];
-  if (KitControl.ANSI && !KitControl.AVATAR) {
-    int n = snprintf(position, sizeof position, "\x1b[%d;%dH", saved.cursorRow + 1,
-                     saved.cursorColumn + 1);
-    KitSend(position, static_cast<size_t>(n));
-  } else if (KitControl.AVATAR) {
-    const char go[4] = {0x16, 0x08, static_cast<char>(saved.cursorRow + 1),
-                        static_cast<char>(saved.cursorColumn + 1)};
-    KitSend(go, sizeof go);
-  }
+  if (positioned) SendCursor(saved.cursorRow, saved.cursorColumn);
   SendAttribute(saved.attribute);
   S.screen = saved;
   KitFlush();
