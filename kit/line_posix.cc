@@ -17,7 +17,8 @@ namespace {
 volatile sig_atomic_t lineGone = 0;
 sigset_t waitMask;  // the mask while blocked in ppoll: hang-up signals let through
 bool signalsReady = false;
-bool terminalSaved = false;
+bool haveOriginal = false;  // the mode found at the first open, put back at every restore
+bool terminalRaw = false;
 termios savedTerminal;
 
 void OnHangUp(int) {
@@ -132,10 +133,12 @@ bool KitLineIsTerminal() {
 
 void KitLineOpen() {
   PrepareSignals();
-  if (terminalSaved || !KitLineIsTerminal()) return;
-  if (tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return;
-  terminalSaved = true;
-  atexit(RestoreAtExit);
+  if (terminalRaw || !KitLineIsTerminal()) return;
+  if (!haveOriginal) {
+    if (tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return;
+    haveOriginal = true;
+    atexit(RestoreAtExit);
+  }
   termios raw = savedTerminal;
   raw.c_iflag &=
       ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -145,11 +148,11 @@ void KitLineOpen() {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) terminalRaw = true;
 }
 
 void KitLineRestore() {
-  if (!terminalSaved) return;
-  terminalSaved = false;
+  if (!terminalRaw) return;
+  terminalRaw = false;
   tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
 }
