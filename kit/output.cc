@@ -177,9 +177,8 @@ bool ContainsRip(const char* name) {
 
 }  // namespace
 
-void KitSend(const void* data, size_t length) {
-  const uint8_t* bytes = static_cast<const uint8_t*>(data);
-  ScreenFeed(&S.screen, bytes, length);
+// To the caller's line only, not the local screen.
+static void SendToCaller(const uint8_t* bytes, size_t length) {
   if (KitControl.LocalCall || S.lineDead) return;
   while (length > 0) {
     size_t room = sizeof S.out - S.outUsed;
@@ -190,6 +189,12 @@ void KitSend(const void* data, size_t length) {
     length -= n;
     if (S.outUsed == sizeof S.out) KitFlush();
   }
+}
+
+void KitSend(const void* data, size_t length) {
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  ScreenFeed(&S.screen, bytes, length);
+  SendToCaller(bytes, length);
 }
 
 void KitSendText(const char* text) {
@@ -301,17 +306,11 @@ bool KitSendFile(const char* name) {
   if (rip) {
     uint8_t buffer[512];
     size_t n;
-    bool local = KitControl.LocalCall;
     while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) {
       uint8_t* end = static_cast<uint8_t*>(memchr(buffer, 0x1A, n));
       if (end) n = static_cast<size_t>(end - buffer);
-      if (!local && !S.lineDead) {
-        // The caller gets the RIPscrip bytes; the local screen shows another variant.
-        size_t room = sizeof S.out - S.outUsed;
-        if (n > room) KitFlush();
-        memcpy(S.out + S.outUsed, buffer, n);
-        S.outUsed += n;
-      }
+      // The caller gets the RIPscrip bytes; the local screen shows another variant.
+      SendToCaller(buffer, n);
       KitFlush();
       if (end || CheckStopKeys()) break;
     }
