@@ -67,7 +67,12 @@ bool PosixWriteBytes(const uint8_t* data, size_t length) {
   PrepareSignals();
   if (lineGone) return false;
   while (length > 0) {
+    // A caller who stops reading must not keep a hang-up signal out: let it break the write.
+    sigset_t held;
+    sigprocmask(SIG_SETMASK, &waitMask, &held);
     ssize_t n = write(STDOUT_FILENO, data, length);
+    sigprocmask(SIG_SETMASK, &held, nullptr);
+    if (lineGone) return false;
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN) {

@@ -315,6 +315,7 @@ bool KitSendFile(const char* name) {
       if (end || CheckStopKeys()) break;
     }
     ShowRipLocally(tried);
+    S.attribKnown = false;  // the local screen now holds another file's colours
   } else {
     SendStream(file, KitControl.PagePausing);
   }

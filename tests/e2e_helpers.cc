@@ -65,11 +65,12 @@ DoorRun::DoorRun(const Setup& setup) : terminal_(setup.terminal) {
     for (const char* name : {"RA", "QUICK", "PCB", "BBS", "TASK", "COMSPEC"}) unsetenv(name);
     for (const std::string& e : setup.env) putenv(strdup(e.c_str()));
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(GATEWELL_BINARY));
+    const char* program = setup.program.empty() ? GATEWELL_BINARY : setup.program.c_str();
+    argv.push_back(const_cast<char*>(program));
     for (const std::string& a : setup.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     signal(SIGPIPE, SIG_DFL);
-    execv(GATEWELL_BINARY, argv.data());
+    execv(program, argv.data());
     _exit(127);
   }
   close(errPipe[1]);

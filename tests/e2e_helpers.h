@@ -15,6 +15,7 @@ class DoorRun {
     std::vector<std::string> args;
     std::vector<std::string> env;  // NAME=value, added to a cleaned environment
     bool terminal = false;         // a pseudo-terminal in cooked mode with echo, as BBSes give
+    std::string program;           // what to run instead of the built program
     int rows = 0, columns = 0;     // the pseudo-terminal's size; 0: none set
   };
   explicit DoorRun(const Setup& setup);

@@ -2,10 +2,14 @@
 # The outer loop: starts Gatewell, runs the door it hands over (errorlevel 200) and starts it
 # again, until the caller leaves (100) or the door kit ends the call (0 to 5).
 #   GATEWELL  the program (default: gatewell on the PATH)
-#   NODE      this node's number, so that nodes do not share a temporary batch file
+#   NODE      this node's number: picks the node's drop file (as TASK) and keeps the
+#             nodes' temporary batch files apart
 # Any further arguments go to Gatewell, e.g. /S:MENU /H /R.
 GATEWELL=${GATEWELL:-gatewell}
 NODE=${NODE:-1}
+# The door kit takes its node from TASK: without it, node 2 would read node 1's DORINFO1.DEF.
+TASK=${TASK:-$NODE}
+export TASK
 while :; do
   "$GATEWELL" /L:DOORS.LST "/N:$NODE" "$@"
   level=$?

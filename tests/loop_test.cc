@@ -1,0 +1,39 @@
+// The sample outer loop with the built program: a door visit and back, node by node.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/e2e_helpers.h"
+#include "tests/test_helpers.h"
+
+namespace {
+
+TEST(OuterLoop, RunsTheDoorAndComesBackOnTheNodesOwnDropFile) {
+  TempDir dir;
+  WriteFile(dir / "gatewell-loop.sh",
+            ReadFile(std::string(GATEWELL_SOURCE_DIR) + "/examples/site/gatewell-loop.sh"));
+  WriteFile(dir / "DORINFO1.DEF", DorinfoFile("Node", "One", 0, 100, 11));
+  WriteFile(dir / "DORINFO2.DEF", DorinfoFile("Node", "Two", 0, 20, 22));
+  WriteFile(dir / "DOORS.LST", "F1,E1;Go\r\nSysop only;SYSOP.BAT;100\r\nHello;HELLO.BAT\r\n");
+  WriteFile(dir / "HELLO.BAT", "echo hello from the door\n");
+  DoorRun::Setup setup;
+  setup.dir = dir.path();
+  setup.program = "/bin/sh";
+  setup.args = {"./gatewell-loop.sh"};
+  setup.env = {std::string("GATEWELL=") + GATEWELL_BINARY, "NODE=2"};
+  DoorRun run(setup);
+  ASSERT_TRUE(run.WaitFor("22 Minutes Left!"));  // node 2's caller, not node 1's
+  run.Answer("[1-2]: ", "1\r");                  // level 100 is above this caller's 20
+  ASSERT_TRUE(run.WaitFor("22 Minutes Left!"));
+  run.Answer("[1-2]: ", "2\r");
+  ASSERT_TRUE(run.WaitFor("hello from the door\n"));
+  ASSERT_TRUE(run.WaitFor("22 Minutes Left!"));  // started again after the door
+  run.Answer("[1-2]: ", "\r");
+  EXPECT_EQ(run.Finish(), 0);
+  std::string log = ReadFile(dir / "DOOR.LOG");
+  EXPECT_NE(log.find("    Executed door: Hello at "), std::string::npos);
+  EXPECT_NE(log.find("\r\n\r        Returned from door at "), std::string::npos);
+  EXPECT_FALSE(FileThere(dir / "temp2.bat"));
+}
+
+}  // namespace
