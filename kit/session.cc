@@ -183,7 +183,6 @@ void KitStartSession() {
     SetUpLocalMode();
   } else if (KitControl.CustomDropFileRead) {
     if (KitControl.MinutesLeft == 0) KitControl.MinutesLeft = 30;
-    KitControl.LocalCall = KitControl.ConnectRate == 0;
   } else {
     uint8_t configuredPort = KitControl.SerialPort;
     if (!DropFileRead(&KitControl)) CriticalError("Unable to read door information (drop) file.");
