@@ -153,6 +153,17 @@ void DoorRun::HangUp() {
   }
 }
 
+void DoorRun::StopReading() {
+  if (out_ >= 0 && out_ != in_) {
+    close(out_);
+    out_ = -1;
+  }
+}
+
+void DoorRun::Signal(int signal) {
+  kill(pid_, signal);
+}
+
 void DoorRun::Resize(int rows, int columns) {
   if (!terminal_ || out_ < 0) return;
   winsize size = {};

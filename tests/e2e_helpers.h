@@ -28,7 +28,9 @@ class DoorRun {
   // Waits for text, lets the program reach its read, then types keys.
   void Answer(const std::string& prompt, const std::string& keys);
   void Type(const std::string& keys);
-  void HangUp();  // closes the caller's side
+  void HangUp();       // closes the caller's side
+  void StopReading();  // closes the program's output pipe: its next write breaks
+  void Signal(int signal);
   // Changes the pseudo-terminal's size; the program gets SIGWINCH.
   void Resize(int rows, int columns);
   // Waits for the end; the exit status, or -1 on time-out (the program is killed).

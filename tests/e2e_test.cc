@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 
@@ -292,6 +293,37 @@ TEST_F(Site, MenuComesAtOnceAndWaitingUsesNoProcessorTime) {
   EXPECT_LE(after - before, 1);  // ticks of 10 ms
   run.Type("\r");
   EXPECT_EQ(run.Finish(), 100);
+}
+
+}  // namespace
+
+namespace {
+
+// The other ways the line can go (end of input above): the run ends with 1, nothing more is sent.
+TEST_F(Site, LineLossEndsWithErrorLevelOne) {
+  enum class Loss { BrokenOutput, Terminate, HangUpSignal };
+  for (Loss loss : {Loss::BrokenOutput, Loss::Terminate, Loss::HangUpSignal}) {
+    SCOPED_TRACE(static_cast<int>(loss));
+    DoorRun run(Run());
+    ASSERT_TRUE(run.WaitFor("[1-2]: "));
+    switch (loss) {
+      case Loss::BrokenOutput:
+        run.StopReading();
+        run.Type("7\r");  // the next pass writes into the broken pipe
+        break;
+      case Loss::Terminate:
+        run.Signal(SIGTERM);
+        break;
+      case Loss::HangUpSignal:
+        run.Signal(SIGHUP);
+        break;
+    }
+    EXPECT_EQ(run.Finish(2000), 1);
+    if (loss != Loss::BrokenOutput) {
+      EXPECT_EQ(run.output(), Menu());
+    }
+    EXPECT_FALSE(FileThere(dir / "temp2.bat"));
+  }
 }
 
 }  // namespace
