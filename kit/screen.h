@@ -31,7 +31,7 @@ struct KitScreen {
   uint8_t attribute;
   // The output window, 0-based and inclusive; door output stays inside it.
   int windowLeft, windowTop, windowRight, windowBottom;
-  int savedRow, savedColumn;  // ANSI save/restore cursor
+  int savedRow, savedColumn;       // ANSI save/restore cursor
   bool rowChanged[KitScreenRows];  // since the console last drew the row
   KitScreenParser parser;
 };

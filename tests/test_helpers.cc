@@ -31,7 +31,9 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-bool FileThere(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+bool FileThere(const std::string& path) {
+  return access(path.c_str(), F_OK) == 0;
+}
 
 ScopedChdir::ScopedChdir(const std::string& dir) {
   char buf[4096];
