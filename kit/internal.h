@@ -17,6 +17,7 @@ struct KitState {
   // Keys typed ahead, a ring.
   uint8_t keys[256];
   uint8_t keyHead, keyTail;
+  bool lastKeyCr;  // the last byte from the line was a CR: a LF or NUL after it is its pair
   // Time keeping, in monotonic milliseconds.
   int64_t lastMinuteMs;
   int64_t lastKeyMs;

@@ -234,7 +234,10 @@ void KitService(int timeoutMs) {
     SysopService();
   }
   for (int i = 0; i < n && static_cast<uint8_t>(S.keyHead + 1) != S.keyTail; ++i) {
-    S.keys[S.keyHead++] = buffer[i];
+    // Telnet clients send Enter as CR LF or CR NUL: one key, not two.
+    bool pair = S.lastKeyCr && (buffer[i] == '\n' || buffer[i] == '\0');
+    S.lastKeyCr = buffer[i] == '\r';
+    if (!pair) S.keys[S.keyHead++] = buffer[i];
   }
   if (n > 0) {
     S.lastKeyMs = KitOs.MonotonicMs();

@@ -59,6 +59,16 @@ TEST_F(KitInput, KeysAfterEnterWaitForTheNextInput) {
   EXPECT_STREQ(second, "34");
 }
 
+TEST_F(KitInput, EnterAsCrLfOrCrNulIsOneKey) {
+  Fake.Type(std::string("5\r\n6\r\0", 6));
+  char first[8], second[8];
+  KitInputString(first, 2, '0', '9');
+  KitInputString(second, 2, '0', '9');
+  EXPECT_STREQ(first, "5");
+  EXPECT_STREQ(second, "6");
+  EXPECT_FALSE(KitKeyWaiting());  // nothing left over to answer a later prompt
+}
+
 // Waiting blocks on the line with a time-out; it does not spin.
 TEST_F(KitInput, WaitsWithoutSpinning) {
   Fake.Quiet(20000);
