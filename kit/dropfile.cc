@@ -151,7 +151,8 @@ void SetSecurity(DropValues* v, const char* text) {
   long value;
   if (!Number(text, &value)) return;
   v->hasSecurity = true;
-  v->security = static_cast<uint16_t>(static_cast<unsigned long>(value) & 0xFFFFu);
+  // Clamped, not wrapped: a "-1" must never read as the highest level.
+  v->security = static_cast<uint16_t>(value < 0 ? 0 : value > 0xFFFF ? 0xFFFF : value);
 }
 
 void SetMinutes(DropValues* v, const char* text) {
@@ -722,7 +723,12 @@ bool ReplaceFile(const char* path, const unsigned char* data, size_t length) {
   int fd = mkstemp(temp);
   if (fd < 0) return false;
   struct stat st;
-  if (stat(path, &st) == 0) fchmod(fd, st.st_mode & 07777);
+  if (stat(path, &st) == 0) {
+    fchmod(fd, st.st_mode & 07777);
+    // Keeps the BBS's owner where the door may (as root); elsewhere the file was the door's.
+    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+    }
+  }
   bool ok = true;
   size_t done = 0;
   while (ok && done < length) {

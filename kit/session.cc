@@ -127,7 +127,9 @@ void CheckLimits() {
     Warn("Maximum user inactivity time has elapsed, please call again.");
     KitExit(4, true);
   }
-  if (!S.inactivityWarned && idle >= limit - kInactivityWarning * 1000) {
+  // A time-out of 10 seconds or less leaves no room for the warning.
+  if (!S.inactivityWarned && limit > kInactivityWarning * 1000 &&
+      idle >= limit - kInactivityWarning * 1000) {
     S.inactivityWarned = true;
     Warn("You will be disconnected in 10 seconds unless you press a key.");
   }
@@ -139,8 +141,8 @@ int WaitBudget(int timeoutMs) {
   int64_t budget = timeoutMs < 0 ? kMaxWaitMs : timeoutMs;
   int64_t minute = S.lastMinuteMs + 60000 - now;
   int64_t limit = static_cast<int64_t>(KitControl.InactivityTimeout) * 1000;
-  int64_t idleEvent =
-      S.lastKeyMs + (S.inactivityWarned ? limit : limit - kInactivityWarning * 1000) - now;
+  bool warningDue = !S.inactivityWarned && limit > kInactivityWarning * 1000;
+  int64_t idleEvent = S.lastKeyMs + (warningDue ? limit - kInactivityWarning * 1000 : limit) - now;
   if (minute < budget) budget = minute;
   if (idleEvent < budget) budget = idleEvent;
   if (budget > kMaxWaitMs) budget = kMaxWaitMs;
@@ -268,8 +270,8 @@ void KitExit(int errorLevel, bool hangUp) {
   if (S.exiting) KitOs.Terminate(errorLevel);
   S.exiting = true;
   if (!S.lineDead) KitFlush();
-  KitControl.MinutesLeft =
-      static_cast<int16_t>(KitControl.MinutesLeft + KitControl.HeldBackMinutes);
+  int minutes = KitControl.MinutesLeft + KitControl.HeldBackMinutes;
+  KitControl.MinutesLeft = static_cast<int16_t>(minutes > INT16_MAX ? INT16_MAX : minutes);
   KitControl.HeldBackMinutes = 0;
   if (S.startDir[0] && chdir(S.startDir) != 0) {
   }

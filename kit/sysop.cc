@@ -17,6 +17,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -247,12 +248,15 @@ void RunShell() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   struct sigaction oldInt, oldQuit;
+  struct sigaction oldStop;
   sigaction(SIGINT, &ignore, &oldInt);
   sigaction(SIGQUIT, &ignore, &oldQuit);
+  sigaction(SIGTSTP, &ignore, &oldStop);
   pid_t child = fork();
   if (child == 0) {
     signal(SIGINT, SIG_DFL);
     signal(SIGQUIT, SIG_DFL);
+    signal(SIGTSTP, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
@@ -273,6 +277,15 @@ void RunShell() {
   }
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
+  sigaction(SIGTSTP, &oldStop, nullptr);
+  // A job-control shell that was killed leaves the terminal to its dead process group: take it
+  // back, or every read would fail as if the line were gone.
+  if (isatty(STDIN_FILENO)) {
+    struct sigaction oldTtou;
+    sigaction(SIGTTOU, &ignore, &oldTtou);
+    if (tcgetpgrp(STDIN_FILENO) != getpgrp()) tcsetpgrp(STDIN_FILENO, getpgrp());
+    sigaction(SIGTTOU, &oldTtou, nullptr);
+  }
   KitLineOpen();
   if (held) {
     HoldClock();

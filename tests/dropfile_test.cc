@@ -390,8 +390,8 @@ TEST_F(DropFileTest, NumbersOutOfRangeAreClampedOrCut) {
     const char* minutes;
     uint16_t wantSecurity;
     int16_t wantMinutes;
-  } cases[] = {{"70000", "99999", 4464, 32767},
-               {"-1", "-5", 65535, 0},
+  } cases[] = {{"70000", "99999", 65535, 32767},
+               {"-1", "-5", 0, 0},  // never the highest level from a broken file
                {"  100  ", " 45 minutes", 100, 45},
                {"99999999999999999999999", "+12", 65535, 12}};
   for (const Case& c : cases) {

@@ -103,6 +103,15 @@ TEST_F(KitSession, InactivityWarningComesTenSecondsBefore) {
   EXPECT_EQ(Fake.sent, kIdleOut);
 }
 
+TEST_F(KitSession, ShortTimeOutHasNoWarning) {
+  KitControl.InactivityTimeout = 8;  // no room for a warning 10 seconds before
+  Fake.Type("a");
+  KitWaitKey();
+  EXPECT_EQ(ExitLevel([] { KitWaitKey(); }), 4);
+  EXPECT_EQ(Fake.ms - kStartMs, 8000);
+  EXPECT_EQ(Fake.sent, kIdleOut);
+}
+
 TEST_F(KitSession, AKeyStartsTheInactivityTimeAgain) {
   // Keys after 150 s and, past the warning, after 345 s.
   Fake.Quiet(150000);
@@ -184,6 +193,13 @@ TEST_F(KitSession, KitExitGoesBackToTheStartAndGivesBackHeldMinutes) {
   EXPECT_EQ(KitControl.HeldBackMinutes, 0);
   EXPECT_EQ(Fake.sent, "menu");  // written before the end; nothing of KitInit's own
   EXPECT_EQ(ScreenRow(0), "");   // the local screen is reset
+}
+
+TEST_F(KitSession, GivenBackMinutesNeverWrapAround) {
+  KitControl.MinutesLeft = 32760;
+  KitControl.HeldBackMinutes = 100;
+  EXPECT_EQ(ExitLevel([] { KitExit(100, false); }), 100);
+  EXPECT_EQ(KitControl.MinutesLeft, 32767);
 }
 
 }  // namespace
