@@ -1,5 +1,6 @@
 // The sample outer loop with the built program: a door visit and back, node by node.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -34,6 +35,28 @@ TEST(OuterLoop, RunsTheDoorAndComesBackOnTheNodesOwnDropFile) {
   EXPECT_NE(log.find("    Executed door: Hello at "), std::string::npos);
   EXPECT_NE(log.find("\r\n\r        Returned from door at "), std::string::npos);
   EXPECT_FALSE(FileThere(dir / "temp2.bat"));
+}
+
+TEST(OuterLoop, RunsTheDoorInTheDoorDirectory) {
+  TempDir dir;
+  WriteFile(dir / "gatewell-loop.sh",
+            ReadFile(std::string(GATEWELL_SOURCE_DIR) + "/examples/site/gatewell-loop.sh"));
+  WriteFile(dir / "DORINFO1.DEF", DorinfoFile("Node", "One", 0, 20, 33));
+  WriteFile(dir / "door.cfg", "DoorDir games\r\n");
+  mkdir((dir / "games").c_str(), 0755);
+  WriteFile(dir / "games/DOORS.LST", "F1,E1;Go\r\nHello;HELLO.BAT\r\n");
+  WriteFile(dir / "games/HELLO.BAT", "pwd\n");
+  DoorRun::Setup setup;
+  setup.dir = dir.path();
+  setup.program = "/bin/sh";
+  setup.args = {"./gatewell-loop.sh"};
+  setup.env = {std::string("GATEWELL=") + GATEWELL_BINARY, "DOORDIR=games"};
+  DoorRun run(setup);
+  run.Answer("[1-1]: ", "1\r");
+  ASSERT_TRUE(run.WaitFor("/games\n"));  // the door ran where the temporary batch file lies
+  run.Answer("[1-1]: ", "\r");
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_NE(ReadFile(dir / "games/DOOR.LOG").find("Returned from door at "), std::string::npos);
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #   GATEWELL  the program (default: gatewell on the PATH)
 #   NODE      this node's number: picks the node's drop file (as TASK) and keeps the
 #             nodes' temporary batch files apart
+#   DOORDIR   the "DoorDir" of door.cfg, when it has one: the temporary batch file lies there
 # Any further arguments go to Gatewell, e.g. /S:MENU /H /R.
 GATEWELL=${GATEWELL:-gatewell}
 NODE=${NODE:-1}
+DOORDIR=${DOORDIR:-.}
 # The door kit takes its node from TASK: without it, node 2 would read node 1's DORINFO1.DEF.
 TASK=${TASK:-$NODE}
 export TASK
@@ -16,5 +18,5 @@ while :; do
   if [ "$level" -ne 200 ]; then
     exit 0
   fi
-  sh "./temp$NODE.bat"
+  (cd "$DOORDIR" && sh "./temp$NODE.bat")
 done
