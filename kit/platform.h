@@ -18,7 +18,7 @@ struct KitPlatformOps {
   void (*LocalClock)(int* weekday, int* hour, int* minute);
   void (*Sleep)(int milliseconds);
   int (*Open)(const char* path, int flags, int mode);
-  [[noreturn]] void (*Terminate)(int errorLevel);
+  void (*Terminate)(int errorLevel);  // never returns (a test's fake throws)
 };
 
 extern KitPlatformOps KitOs;

@@ -21,6 +21,11 @@ namespace {
 
 KitState& S = KitStateBlock;
 
+[[noreturn]] void Terminate(int errorLevel) {
+  KitOs.Terminate(errorLevel);
+  abort();  // a Terminate that returned
+}
+
 constexpr int kInactivityWarning = 10;  // seconds before the time-out
 constexpr int kMaxWaitMs = 1000;        // longest single block, so limits are seen in time
 
@@ -55,7 +60,7 @@ void CriticalError(const char* text) {
   fprintf(stderr, "Critical Error [%.*s]: %s\n", length, name, text);
   fflush(stderr);
   KitLineRestore();
-  KitOs.Terminate(0);
+  Terminate(0);
 }
 
 void SetDefaults() {
@@ -267,7 +272,7 @@ uint8_t KitWaitKey() {
 
 void KitExit(int errorLevel, bool hangUp) {
   (void)hangUp;  // the BBS drops the line when the door's process ends
-  if (S.exiting) KitOs.Terminate(errorLevel);
+  if (S.exiting) Terminate(errorLevel);
   S.exiting = true;
   if (!S.lineDead) KitFlush();
   int minutes = KitControl.MinutesLeft + KitControl.HeldBackMinutes;
@@ -281,7 +286,7 @@ void KitExit(int errorLevel, bool hangUp) {
   }
   ScreenReset(&S.screen);
   KitLineRestore();
-  KitOs.Terminate(errorLevel);
+  Terminate(errorLevel);
 }
 
 void KitTimeOfDay(int* hour, int* minute, int* weekday) {
