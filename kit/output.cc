@@ -23,10 +23,6 @@ constexpr uint8_t kPauseKey = 0x13;                  // Ctrl-S
 // RIPscrip: reset the windows and set the text window to the whole screen.
 constexpr char kRipClear[] = "!|*|w0000270O12\n\r";
 
-bool WriteConsole(const uint8_t* data, size_t length) {
-  return KitOs.WriteBytes(data, length);
-}
-
 void SendAttribute(uint8_t attribute) {
   char code[32];
   int last = S.attribKnown ? S.screen.attribute : KitAttribUnknown;
@@ -123,6 +119,24 @@ void SendStream(FILE* file, bool pausing) {
   }
 }
 
+// Opens the first variant of a display file for the caller's modes: ".RIP" (when wanted and
+// the caller has RIP), ".AVT", ".ANS", then ".ASC" always. The name tried is left in tried.
+FILE* OpenVariant(const char* base, bool withRip, char* tried, size_t size) {
+  const struct {
+    const char* extension;
+    bool wanted;
+  } variants[] = {{".RIP", withRip && KitControl.RIP},
+                  {".AVT", KitControl.AVATAR},
+                  {".ANS", KitControl.ANSI},
+                  {".ASC", true}};
+  for (const auto& v : variants) {
+    if (!v.wanted) continue;
+    snprintf(tried, size, "%s%s", base, v.extension);
+    if (FILE* f = KitOpenFile(tried, "rb")) return f;
+  }
+  return nullptr;
+}
+
 // What the sysop sees while a RIPscrip file goes to the caller: the caller's next variant, or a
 // framed notice.
 void ShowRipLocally(const char* name) {
@@ -130,16 +144,8 @@ void ShowRipLocally(const char* name) {
   KitCopy(base, sizeof base, name);
   char* dot = strrchr(base, '.');
   if (dot) *dot = '\0';
-  const char* variants[3];
-  int count = 0;
-  if (KitControl.AVATAR) variants[count++] = ".AVT";
-  if (KitControl.ANSI) variants[count++] = ".ANS";
-  variants[count++] = ".ASC";
-  for (int i = 0; i < count; ++i) {
-    char variant[270];
-    snprintf(variant, sizeof variant, "%s%s", base, variants[i]);
-    FILE* f = KitOpenFile(variant, "rb");
-    if (!f) continue;
+  char variant[270];
+  if (FILE* f = OpenVariant(base, false, variant, sizeof variant)) {
     uint8_t buffer[512];
     size_t n;
     while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) ScreenFeed(&S.screen, buffer, n);
@@ -205,7 +211,7 @@ void KitFlush() {
   if (KitControl.LocalCall) {
     if (S.started && !S.lineDead) {
       SysopDrawStatus();
-      ConsoleDraw(&S.screen, WriteConsole);
+      ConsoleDraw(&S.screen, KitOs.WriteBytes);
     }
     return;
   }
@@ -284,23 +290,8 @@ bool KitSendFile(const char* name) {
     file = KitOpenFile(tried, "rb");
     rip = ContainsRip(name);
   } else {
-    struct Variant {
-      const char* extension;
-      bool wanted;
-    };
-    const Variant variants[] = {{".RIP", KitControl.RIP},
-                                {".AVT", KitControl.AVATAR},
-                                {".ANS", KitControl.ANSI},
-                                {".ASC", true}};
-    for (const Variant& v : variants) {
-      if (!v.wanted) continue;
-      snprintf(tried, sizeof tried, "%s%s", name, v.extension);
-      file = KitOpenFile(tried, "rb");
-      if (file) {
-        rip = v.extension[1] == 'R';
-        break;
-      }
-    }
+    file = OpenVariant(name, KitControl.RIP, tried, sizeof tried);
+    rip = file && ContainsRip(tried);
   }
   if (!file) return false;
   if (rip) {

@@ -282,7 +282,7 @@ void KitExit(int errorLevel, bool hangUp) {
   }
   if (S.started) DropFileWriteBack(&KitControl);
   if (KitControl.LocalCall && S.started) {
-    ConsoleReset([](const uint8_t* data, size_t length) { return KitOs.WriteBytes(data, length); });
+    ConsoleReset(KitOs.WriteBytes);
   }
   ScreenReset(&S.screen);
   KitLineRestore();

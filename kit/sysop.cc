@@ -99,12 +99,8 @@ struct SysopState {
 SysopState T;
 volatile sig_atomic_t resized = 0;
 
-bool WriteTerminal(const uint8_t* data, size_t length) {
-  return KitOs.WriteBytes(data, length);
-}
-
 void WriteText(const char* text) {
-  WriteTerminal(reinterpret_cast<const uint8_t*>(text), strlen(text));
+  KitOs.WriteBytes(reinterpret_cast<const uint8_t*>(text), strlen(text));
 }
 
 // The caller's clock: stopped while the sysop has the terminal, then going on where it was.
@@ -237,7 +233,7 @@ void RunShell() {
   const char* program = ShellProgram();
   bool held = T.chat;  // chat holds the clock already
   if (!held) StopClock();
-  ConsoleReset(WriteTerminal);
+  ConsoleReset(KitOs.WriteBytes);
   char notice[96];
   snprintf(notice, sizeof notice, "Type exit to return to %.40s.\r\n",
            KitControl.ProgramName[0] ? KitControl.ProgramName : "the door");
