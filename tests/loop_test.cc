@@ -9,20 +9,25 @@
 
 namespace {
 
-TEST(OuterLoop, RunsTheDoorAndComesBackOnTheNodesOwnDropFile) {
-  TempDir dir;
+// The sample loop script copied into dir, run with sh and the built program.
+DoorRun::Setup LoopIn(const TempDir& dir, const std::string& variable) {
   WriteFile(dir / "gatewell-loop.sh",
             ReadFile(std::string(GATEWELL_SOURCE_DIR) + "/examples/site/gatewell-loop.sh"));
-  WriteFile(dir / "DORINFO1.DEF", DorinfoFile("Node", "One", 0, 100, 11));
-  WriteFile(dir / "DORINFO2.DEF", DorinfoFile("Node", "Two", 0, 20, 22));
-  WriteFile(dir / "DOORS.LST", "F1,E1;Go\r\nSysop only;SYSOP.BAT;100\r\nHello;HELLO.BAT\r\n");
-  WriteFile(dir / "HELLO.BAT", "echo hello from the door\n");
   DoorRun::Setup setup;
   setup.dir = dir.path();
   setup.program = "/bin/sh";
   setup.args = {"./gatewell-loop.sh"};
-  setup.env = {std::string("GATEWELL=") + GATEWELL_BINARY, "NODE=2"};
-  DoorRun run(setup);
+  setup.env = {std::string("GATEWELL=") + GATEWELL_BINARY, variable};
+  return setup;
+}
+
+TEST(OuterLoop, RunsTheDoorAndComesBackOnTheNodesOwnDropFile) {
+  TempDir dir;
+  WriteFile(dir / "DORINFO1.DEF", DorinfoFile("Node", "One", 0, 100, 11));
+  WriteFile(dir / "DORINFO2.DEF", DorinfoFile("Node", "Two", 0, 20, 22));
+  WriteFile(dir / "DOORS.LST", "F1,E1;Go\r\nSysop only;SYSOP.BAT;100\r\nHello;HELLO.BAT\r\n");
+  WriteFile(dir / "HELLO.BAT", "echo hello from the door\n");
+  DoorRun run(LoopIn(dir, "NODE=2"));
   ASSERT_TRUE(run.WaitFor("22 Minutes Left!"));  // node 2's caller, not node 1's
   run.Answer("[1-2]: ", "1\r");                  // level 100 is above this caller's 20
   ASSERT_TRUE(run.WaitFor("22 Minutes Left!"));
@@ -39,19 +44,12 @@ TEST(OuterLoop, RunsTheDoorAndComesBackOnTheNodesOwnDropFile) {
 
 TEST(OuterLoop, RunsTheDoorInTheDoorDirectory) {
   TempDir dir;
-  WriteFile(dir / "gatewell-loop.sh",
-            ReadFile(std::string(GATEWELL_SOURCE_DIR) + "/examples/site/gatewell-loop.sh"));
   WriteFile(dir / "DORINFO1.DEF", DorinfoFile("Node", "One", 0, 20, 33));
   WriteFile(dir / "door.cfg", "DoorDir games\r\n");
   mkdir((dir / "games").c_str(), 0755);
   WriteFile(dir / "games/DOORS.LST", "F1,E1;Go\r\nHello;HELLO.BAT\r\n");
   WriteFile(dir / "games/HELLO.BAT", "pwd\n");
-  DoorRun::Setup setup;
-  setup.dir = dir.path();
-  setup.program = "/bin/sh";
-  setup.args = {"./gatewell-loop.sh"};
-  setup.env = {std::string("GATEWELL=") + GATEWELL_BINARY, "DOORDIR=games"};
-  DoorRun run(setup);
+  DoorRun run(LoopIn(dir, "DOORDIR=games"));
   run.Answer("[1-1]: ", "1\r");
   ASSERT_TRUE(run.WaitFor("/games\n"));  // the door ran where the temporary batch file lies
   run.Answer("[1-1]: ", "\r");
