@@ -163,4 +163,9 @@ uint32_t KitConfigNumber(const char* text);
 // Bounded copy: always terminates, never writes past size bytes.
 void KitCopy(char* destination, size_t size, const char* source);
 
+// Character classes of DOS text, the same in every locale: a blank is a space or a tab, and
+// only a to z have capitals.
+bool KitIsBlank(char c);
+char KitUpper(char c);
+
 #endif

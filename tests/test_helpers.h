@@ -4,6 +4,8 @@
 
 #include <string>
 
+struct KitScreen;
+
 // A fresh directory under /tmp, removed with its content when the object goes.
 class TempDir {
  public:
@@ -21,6 +23,9 @@ class TempDir {
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);  // empty when missing
 bool FileThere(const std::string& path);
+
+// A row of a local screen as text, trailing blanks cut.
+std::string ScreenRow(const KitScreen& screen, int row);
 
 // Runs body with the current directory changed to dir, and changes back.
 class ScopedChdir {
