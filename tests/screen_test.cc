@@ -232,15 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
         CursorCase{"AvatarDownLeft", "\x16\x08\x05\x0A\x16\x04\x16\x05", 5, 8},
         CursorCase{"AvatarMovesClamped", "\x16\x03\x16\x05", 0, 0},
         CursorCase{"HugeNumber", "\x1b[23;1H\x1b[99999999999999999999A", 0, 0},
-        CursorCase{"FortyParameters",
-                   "\x1b[" +
-                       [] {
-                         std::string p;
-                         for (int i = 0; i < 39; ++i) p += "5;";
-                         return p;
-                       }() +
-                       "5H",
-                   4, 4}),
+        CursorCase{"FortyParameters", "\x1b[" + Repeat("5;", 39) + "5H", 4, 4}),
     CaseName<CursorCase>);
 
 struct EraseCase {
@@ -324,14 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "\x16\x7F"
                                "A",
                                "A", 0x07},
-                    BrokenCase{"OverlongSgrKeepsFirstSixteen",
-                               "\x1b[" +
-                                   [] {
-                                     std::string p;
-                                     for (int i = 0; i < 40; ++i) p += "1;";
-                                     return p;
-                                   }() +
-                                   "31mok",
+                    BrokenCase{"OverlongSgrKeepsFirstSixteen", "\x1b[" + Repeat("1;", 40) + "31mok",
                                "ok", 0x0F}),
     CaseName<BrokenCase>);
 

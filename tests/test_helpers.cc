@@ -37,6 +37,12 @@ bool FileThere(const std::string& path) {
   return access(path.c_str(), F_OK) == 0;
 }
 
+std::string Repeat(const std::string& text, int count) {
+  std::string s;
+  for (int i = 0; i < count; ++i) s += text;
+  return s;
+}
+
 std::string ScreenRow(const KitScreen& screen, int row) {
   std::string text;
   for (const KitCell& cell : screen.cells[row]) text += static_cast<char>(cell.character);

@@ -24,6 +24,9 @@ void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);  // empty when missing
 bool FileThere(const std::string& path);
 
+// text count times over.
+std::string Repeat(const std::string& text, int count);
+
 // A row of a local screen as text, trailing blanks cut.
 std::string ScreenRow(const KitScreen& screen, int row);
 
