@@ -1,4 +1,5 @@
-// Helpers shared by the tests: a temporary directory per test and small file utilities.
+// Helpers shared by the tests: a temporary directory per test, small file and text utilities,
+// and the text of a local screen row.
 #ifndef GATEWELL_TESTS_TEST_HELPERS_H
 #define GATEWELL_TESTS_TEST_HELPERS_H
 
@@ -24,7 +25,7 @@ void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);  // empty when missing
 bool FileThere(const std::string& path);
 
-// text count times over.
+// The text, count times over.
 std::string Repeat(const std::string& text, int count);
 
 // A row of a local screen as text, trailing blanks cut.
