@@ -9,9 +9,6 @@
 
 namespace {
 
-// PC colour number to ANSI colour number.
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 struct ColourWord {
   const char* word;
   int value;  // 0 to 7 a colour; 8 bright; 9 flashing
@@ -24,10 +21,6 @@ constexpr ColourWord kColourWords[] = {
 
 constexpr size_t kWordLimit = 39;
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
 }  // namespace
 
 uint8_t KitColourDescription(const char* text, long length) {
@@ -36,9 +29,9 @@ uint8_t KitColourDescription(const char* text, long length) {
   bool foregroundSet = false;
   size_t i = 0;
   while (i < end && text[i]) {
-    while (i < end && text[i] && IsBlank(text[i])) ++i;
+    while (i < end && text[i] && KitIsBlank(text[i])) ++i;
     size_t start = i;
-    while (i < end && text[i] && !IsBlank(text[i])) ++i;
+    while (i < end && text[i] && !KitIsBlank(text[i])) ++i;
     size_t wordLength = i - start;
     if (wordLength == 0) break;
     size_t compared = wordLength < kWordLimit ? wordLength : kWordLimit;
@@ -74,13 +67,13 @@ size_t KitAnsiAttrib(int last, uint8_t wanted, char* out, size_t size) {
     add(0);
     if (wanted & 0x08) add(1);
     if (wanted & 0x80) add(5);
-    add(30 + kAnsiColour[wanted & 0x07]);
-    add(40 + kAnsiColour[(wanted >> 4) & 0x07]);
+    add(30 + KitAnsiColour[wanted & 0x07]);
+    add(40 + KitAnsiColour[(wanted >> 4) & 0x07]);
   } else {
     if ((wanted & 0x08) && !(last & 0x08)) add(1);
     if ((wanted & 0x80) && !(last & 0x80)) add(5);
-    if ((wanted & 0x07) != (last & 0x07)) add(30 + kAnsiColour[wanted & 0x07]);
-    if ((wanted & 0x70) != (last & 0x70)) add(40 + kAnsiColour[(wanted >> 4) & 0x07]);
+    if ((wanted & 0x07) != (last & 0x07)) add(30 + KitAnsiColour[wanted & 0x07]);
+    if ((wanted & 0x70) != (last & 0x70)) add(40 + KitAnsiColour[(wanted >> 4) & 0x07]);
   }
   int n = snprintf(out, size, "\x1b[%.*sm", static_cast<int>(used), parts);
   return n > 0 && static_cast<size_t>(n) < size ? static_cast<size_t>(n) : 0;

@@ -28,10 +28,6 @@ bool clearFirst = false;
 int shownRow = -1;
 int shownColumn = -1;
 
-int Clamp(int value, int low, int high) {
-  return value < low ? low : value > high ? high : value;
-}
-
 void Flush(KitConsoleWriter write) {
   if (outUsed > 0 && !outFailed && !write(outBuffer, outUsed)) outFailed = true;
   outUsed = 0;
@@ -77,14 +73,14 @@ void ConsoleDraw(KitScreen* screen, KitConsoleWriter write) {
   const int statusShown = terminalRows < kStatusRows ? terminalRows : kStatusRows;
   const int doorShown = terminalRows - statusShown;
   const int statusTop = terminalRows - statusShown;
-  int cursorRow = Clamp(screen->cursorRow, 0, KitScreenRows - 1);
-  int cursorColumn = Clamp(screen->cursorColumn, 0, KitScreenColumns - 1);
+  int cursorRow = KitClamp(screen->cursorRow, 0, KitScreenRows - 1);
+  int cursorColumn = KitClamp(screen->cursorColumn, 0, KitScreenColumns - 1);
   int top = doorTop;
   if (cursorRow < KitDoorRows) {
     if (cursorRow < top) top = cursorRow;
     if (doorShown > 0 && cursorRow >= top + doorShown) top = cursorRow - doorShown + 1;
   }
-  top = Clamp(top, 0, KitDoorRows - doorShown);
+  top = KitClamp(top, 0, KitDoorRows - doorShown);
   bool all = clearFirst;
   bool allDoorRows = all || top != doorTop;
   doorTop = top;
@@ -114,8 +110,8 @@ void ConsoleDraw(KitScreen* screen, KitConsoleWriter write) {
   } else {
     terminalRow = cursorRow - top;
   }
-  terminalRow = Clamp(terminalRow, 0, terminalRows - 1);
-  int terminalColumn = Clamp(cursorColumn, 0, terminalColumns - 1);
+  terminalRow = KitClamp(terminalRow, 0, terminalRows - 1);
+  int terminalColumn = KitClamp(cursorColumn, 0, terminalColumns - 1);
   if (drawn || terminalRow != shownRow || terminalColumn != shownColumn) {
     AppendCursor(write, terminalRow, terminalColumn);
   }

@@ -97,28 +97,58 @@ struct KitControlBlock {
 extern KitControlBlock KitControl;
 
 // Session.
+// Starts the session: the kit reset, its defaults, StatusStyleHook, ConfigReaderHook with
+// ConfigFileName (or "door.cfg"), then KitStartSession unless the hook called it.
 void KitInit();
 // Finishes the start once the configuration has been read: drop file, time limit, defaults,
 // status-line style, the caller's line. The configuration hook calls it; KitInit calls it when
-// the hook did not.
+// the hook did not. Without a drop file (LocalMode and a custom drop file need none) the run
+// ends with a critical error on standard error.
 void KitStartSession();
 // Installed as StatusStyleHook: lets "Personality" choose the status-line style by name.
 void KitStatusStyleSelector();
+// Services the kit once, waiting up to 100 ms for keys: takes typed keys, counts down the time
+// left and the inactivity time-out, and ends the call when one runs out or carrier is lost.
 void KitKernel();
+// Ends the run with errorLevel: output flushed, held-back minutes given back, the start
+// directory entered again, the drop file written back, the terminal restored. hangUp is
+// accepted and ignored: the BBS drops the line when the process ends.
 [[noreturn]] void KitExit(int errorLevel, bool hangUp);
 
 // Output to the caller and the local screen.
+// printf, cut at 511 bytes, with two colour codes: `description` (as KitColourDescription
+// reads it; without the closing backquote it runs to the end) and @ followed by an attribute
+// byte (@ and 0xFF change nothing). The codes are never sent as text.
 void KitPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Makes attribute current with the codes the caller's terminal takes (AVATAR, else ANSI), only
+// what differs from the one last sent (nothing when it is current); nothing at all for a
+// plain-text caller.
 void KitSetAttrib(uint8_t attribute);
+// Sends character count times: one repeat code to an AVATAR caller.
 void KitRepeat(char character, uint8_t count);
+// Form feed (the RIPscrip reset first for a RIP caller), unless ScreenClearing is off.
 void KitClearScreen();
+// Sends a display file; false when none opens. A name with a dot is the file itself; without
+// one, the first of name.RIP (RIP caller), .AVT (AVATAR), .ANS (ANSI) and .ASC that opens.
+// A RIPscrip file goes to the caller only, the local screen shows the next variant or a notice.
+// Ctrl-Z ends the file; Ctrl-C, Ctrl-K or Ctrl-X stops it; Ctrl-S holds it until the next key,
+// which may stop it. Other keys stay typed ahead. With PagePausing a file that is not RIPscrip
+// waits every ScreenLength - 1 lines, when more follows, at "Continue? [Y/n/=]": n or a stop
+// key stops, = sends the rest without pausing, any other key goes on.
 bool KitSendFile(const char* name);
-bool KitSaveScreen(uint8_t* buffer);  // buffer of KitScreenImageSize bytes
+// Copies the local screen into buffer (KitScreenImageSize bytes); false unless the output
+// window spans all 80 columns.
+bool KitSaveScreen(uint8_t* buffer);
+// Puts a saved screen back, and draws it anew on the caller's terminal.
 void KitRestoreScreen(const uint8_t* buffer);
 constexpr size_t KitScreenImageSize = 4004;
 
 // Input from the caller.
+// Drops the keys typed ahead, those still on their way too.
 void KitClearInput();
+// Reads a line up to Enter into buffer (maxLength + 1 bytes, always terminated). Keys from
+// lowest to highest are taken while there is room and echoed; Backspace and Delete erase the
+// last one ("\b \b"); every other key is ignored. Enter is echoed as CR LF and not stored.
 void KitInputString(char* buffer, int maxLength, unsigned char lowest, unsigned char highest);
 
 // Colour descriptions ("bright white black"), shared by KitPrintf and the configuration file.
@@ -135,7 +165,9 @@ enum KitFileStatus : uint8_t { KitFileOk, KitFileAccessDenied, KitFileFailed };
 FILE* KitOpenFile(const char* dosName, const char* mode, KitFileStatus* status = nullptr);
 // Opens for writing only, creating the file but keeping its content, positioned at its end.
 FILE* KitOpenWriteKeep(const char* dosName, bool text, KitFileStatus* status = nullptr);
+// True when the file was removed.
 bool KitRemoveFile(const char* dosName);
+// True when the directory became the current one.
 bool KitChangeDir(const char* dosName);
 
 // Directories searched for drop files, in order: BBSDir (when set), the current directory, then
@@ -150,6 +182,7 @@ void KitJoinPath(const char* dir, const char* name, char* out, size_t size);
 time_t KitCalendarTime();
 // Local time of day; weekday counts from Sunday (0).
 void KitTimeOfDay(int* hour, int* minute, int* weekday = nullptr);
+// Flushes the output, then sleeps without reading keys.
 void KitPause(int milliseconds);
 
 // Numbers the way C's strtol reads them, without its range error: leading white space, an
@@ -162,5 +195,10 @@ uint32_t KitConfigNumber(const char* text);
 
 // Bounded copy: always terminates, never writes past size bytes.
 void KitCopy(char* destination, size_t size, const char* source);
+
+// Character classes of DOS text, the same in every locale: a blank is a space or a tab, and
+// only a to z have capitals.
+bool KitIsBlank(char c);
+char KitUpper(char c);
 
 #endif

@@ -15,6 +15,8 @@
 
 #include <cstring>
 
+#include "kit/attrib.h"
+
 namespace {
 
 constexpr uint8_t kBlank = 0x20;
@@ -41,13 +43,6 @@ enum ReaderState : uint8_t {
 constexpr uint8_t kStateMask = 0x7F;
 constexpr uint8_t kReverseVideo = 0x80;
 
-// PC colour number to ANSI colour number; the mapping is its own inverse.
-constexpr uint8_t kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-int Clamp(int value, int low, int high) {
-  return value < low ? low : value > high ? high : value;
-}
-
 ReaderState State(const KitScreen* s) {
   return static_cast<ReaderState>(s->parser.state & kStateMask);
 }
@@ -59,17 +54,17 @@ void SetState(KitScreen* s, ReaderState state) {
 // The fields are open to the rest of the kit, so every entry point first makes sure that the
 // window lies on the screen and the cursor inside the window.
 void Normalize(KitScreen* s) {
-  s->windowLeft = Clamp(s->windowLeft, 0, KitScreenColumns - 1);
-  s->windowRight = Clamp(s->windowRight, s->windowLeft, KitScreenColumns - 1);
-  s->windowTop = Clamp(s->windowTop, 0, KitScreenRows - 1);
-  s->windowBottom = Clamp(s->windowBottom, s->windowTop, KitScreenRows - 1);
-  s->cursorRow = Clamp(s->cursorRow, s->windowTop, s->windowBottom);
-  s->cursorColumn = Clamp(s->cursorColumn, s->windowLeft, s->windowRight);
+  s->windowLeft = KitClamp(s->windowLeft, 0, KitScreenColumns - 1);
+  s->windowRight = KitClamp(s->windowRight, s->windowLeft, KitScreenColumns - 1);
+  s->windowTop = KitClamp(s->windowTop, 0, KitScreenRows - 1);
+  s->windowBottom = KitClamp(s->windowBottom, s->windowTop, KitScreenRows - 1);
+  s->cursorRow = KitClamp(s->cursorRow, s->windowTop, s->windowBottom);
+  s->cursorColumn = KitClamp(s->cursorColumn, s->windowLeft, s->windowRight);
 }
 
 void MoveTo(KitScreen* s, int row, int column) {
-  s->cursorRow = Clamp(row, s->windowTop, s->windowBottom);
-  s->cursorColumn = Clamp(column, s->windowLeft, s->windowRight);
+  s->cursorRow = KitClamp(row, s->windowTop, s->windowBottom);
+  s->cursorColumn = KitClamp(column, s->windowLeft, s->windowRight);
 }
 
 // Blanks columns first..last of a row in the current attribute.
@@ -126,7 +121,7 @@ void PlainByte(KitScreen* s, uint8_t byte) {
       if (s->cursorColumn > s->windowLeft) --s->cursorColumn;
       break;
     case 0x09:
-      s->cursorColumn = Clamp((s->cursorColumn / 8 + 1) * 8, s->windowLeft, s->windowRight);
+      s->cursorColumn = KitClamp((s->cursorColumn / 8 + 1) * 8, s->windowLeft, s->windowRight);
       break;
     case 0x0A:
       LineFeed(s);
@@ -196,11 +191,11 @@ void SelectGraphics(KitScreen* s) {
     } else if (code == 27) {
       if (s->parser.state & kReverseVideo) SwapColours(s);
     } else if (code >= 30 && code <= 37) {
-      SetForeground(s, kAnsiColour[code - 30]);
+      SetForeground(s, KitAnsiColour[code - 30]);
     } else if (code == 39) {
       SetForeground(s, 7);
     } else if (code >= 40 && code <= 47) {
-      SetBackground(s, kAnsiColour[code - 40]);
+      SetBackground(s, KitAnsiColour[code - 40]);
     } else if (code == 49) {
       SetBackground(s, 0);
     }
@@ -547,8 +542,8 @@ void ScreenSetWindow(KitScreen* screen, int left, int top, int right, int bottom
 
 bool ScreenSave(const KitScreen* screen, uint8_t* image) {
   if (screen->windowLeft != 0 || screen->windowRight != KitScreenColumns - 1) return false;
-  image[0] = static_cast<uint8_t>(Clamp(screen->cursorColumn, 0, KitScreenColumns - 1));
-  image[1] = static_cast<uint8_t>(Clamp(screen->cursorRow, 0, KitScreenRows - 1));
+  image[0] = static_cast<uint8_t>(KitClamp(screen->cursorColumn, 0, KitScreenColumns - 1));
+  image[1] = static_cast<uint8_t>(KitClamp(screen->cursorRow, 0, KitScreenRows - 1));
   image[2] = screen->attribute;
   image[3] = static_cast<uint8_t>(screen->windowLeft);
   uint8_t* out = image + 4;

@@ -36,6 +36,11 @@ struct KitScreen {
   KitScreenParser parser;
 };
 
+// Limits value to low..high; low wins where the two cross.
+inline int KitClamp(int value, int low, int high) {
+  return value < low ? low : value > high ? high : value;
+}
+
 // Blank screen in attribute 0x07, cursor home, window rows 1 to 23 over the full width.
 void ScreenReset(KitScreen* screen);
 void ScreenFeed(KitScreen* screen, const uint8_t* bytes, size_t length);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "kit/console.h"
+#include "kit/defaults.h"
 #include "kit/dropfile.h"
 #include "kit/internal.h"
 #include "kit/kit.h"
@@ -29,28 +30,6 @@ KitState& S = KitStateBlock;
 constexpr int kInactivityWarning = 10;  // seconds before the time-out
 constexpr int kMaxWaitMs = 1000;        // longest single block, so limits are seen in time
 
-struct ColourDefault {
-  uint8_t KitControlBlock::*field;
-  uint8_t value;
-};
-
-constexpr ColourDefault kColourDefaults[] = {
-    {&KitControlBlock::ChatUserColour, 0x0F},
-    {&KitControlBlock::ChatSysopColour, 0x0C},
-    {&KitControlBlock::FileListTitleColour, 0x0F},
-    {&KitControlBlock::FileListNameColour, 0x0E},
-    {&KitControlBlock::FileListSizeColour, 0x0D},
-    {&KitControlBlock::FileListDescriptionColour, 0x03},
-    {&KitControlBlock::FileListOfflineColour, 0x0C},
-    {&KitControlBlock::PagePromptColour, 0x0F},
-    {&KitControlBlock::PopupMenuTitleColour, 0x74},
-    {&KitControlBlock::PopupMenuBorderColour, 0x70},
-    {&KitControlBlock::PopupMenuTextColour, 0x70},
-    {&KitControlBlock::PopupMenuKeyColour, 0x7F},
-    {&KitControlBlock::PopupMenuHighlightColour, 0x07},
-    {&KitControlBlock::PopupMenuHighKeyColour, 0x0F},
-};
-
 constexpr const char* kStyleNames[] = {"STANDARD", "REMOTEACCESS", "WILDCAT", "PCBOARD"};
 
 // The name in the kit's critical errors: the program name up to its first blank.
@@ -61,21 +40,6 @@ void CriticalError(const char* text) {
   fflush(stderr);
   KitLineRestore();
   Terminate(0);
-}
-
-void SetDefaults() {
-  KitControl.ScreenLength = 23;
-  KitControl.ScreenClearing = true;
-  KitControl.PagePausing = true;
-  KitControl.SerialPort = 255;
-  KitControl.LockedBPS = 1;
-  KitControl.PageDuration = 15;
-  KitControl.InactivityTimeout = 200;
-  KitControl.PagingStart = 1440;
-  KitControl.PagingEnd = 1440;
-  KitControl.FIFOTriggerSize = 4;
-  KitControl.ReceiveBuffer = 256;
-  KitControl.TransmitBuffer = 1024;
 }
 
 void ChooseStyle() {
@@ -169,7 +133,7 @@ void KitStatusStyleSelector() {
 void KitInit() {
   KitResetState();
   if (!getcwd(S.startDir, sizeof S.startDir)) S.startDir[0] = '\0';
-  SetDefaults();
+  KitSetStartDefaults(&KitControl);
   if (KitControl.StatusStyleHook) KitControl.StatusStyleHook();
   if (KitControl.ConfigReaderHook) {
     KitControl.ConfigReaderHook(KitControl.ConfigFileName ? KitControl.ConfigFileName : "door.cfg");
@@ -203,18 +167,7 @@ void KitStartSession() {
         static_cast<int16_t>(KitControl.MinutesLeft - KitControl.MaximumDoorTime);
     KitControl.MinutesLeft = static_cast<int16_t>(KitControl.MaximumDoorTime);
   }
-  for (const ColourDefault& c : kColourDefaults) {
-    if (KitControl.*c.field == 0) KitControl.*c.field = c.value;
-  }
-  if (!KitControl.LogFileName[0]) {
-    KitCopy(KitControl.LogFileName, sizeof KitControl.LogFileName, "DOOR.LOG");
-  }
-  if (!KitControl.SysopName[0]) {
-    KitCopy(KitControl.SysopName, sizeof KitControl.SysopName, "Sysop");
-  }
-  KitControl.InactivityTimeout = 200;
-  KitControl.PagingStart = 1440;
-  KitControl.PagingEnd = 1440;
+  KitSetSessionDefaults(&KitControl);
   ChooseStyle();
   KitLineOpen();
   int64_t now = KitOs.MonotonicMs();

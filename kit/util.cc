@@ -12,6 +12,14 @@ void KitCopy(char* destination, size_t size, const char* source) {
   destination[length] = '\0';
 }
 
+bool KitIsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+char KitUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 long KitDecimalValue(const char* text) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   while (isspace(*p)) ++p;

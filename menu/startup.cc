@@ -24,7 +24,7 @@ char TribbsLines[kTribbsLines][kTribbsRead + 1];
 uint8_t ChatScreenBuffer[KitScreenImageSize];
 bool ChatScreenSaved = false;
 
-struct OptionSpec {
+struct OptionRule {
   char letter;
   char* value;  // null for a flag
   int size;
@@ -44,7 +44,7 @@ void SetBanner() {
 
 void ScanOptions(int argc, const char* const* argv, SessionOptions* options) {
   memset(options, 0, sizeof *options);
-  const OptionSpec specs[] = {
+  const OptionRule rules[] = {
       {'C', options->C, sizeof options->C, &options->CSet},
       {'S', options->S, sizeof options->S, &options->SSet},
       {'H', nullptr, 0, &options->H},
@@ -52,15 +52,15 @@ void ScanOptions(int argc, const char* const* argv, SessionOptions* options) {
       {'R', nullptr, 0, &options->R},
       {'L', options->L, sizeof options->L, &options->LSet},
   };
-  for (const OptionSpec& spec : specs) {
+  for (const OptionRule& rule : rules) {
     for (int i = 1; i < argc; ++i) {
       const char* argument = argv[i];
-      if (!argument[0] || toupper(static_cast<unsigned char>(argument[1])) != spec.letter) {
+      if (!argument[0] || toupper(static_cast<unsigned char>(argument[1])) != rule.letter) {
         continue;
       }
-      if (spec.set) *spec.set = true;
-      if (spec.value)
-        KitCopy(spec.value, static_cast<size_t>(spec.size),
+      if (rule.set) *rule.set = true;
+      if (rule.value)
+        KitCopy(rule.value, static_cast<size_t>(rule.size),
                 strlen(argument) >= 3 ? argument + 3 : "");
     }
   }

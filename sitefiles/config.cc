@@ -115,18 +115,12 @@ constexpr ConfigKeyword kKeywords[] = {
 
 static_assert(std::size(kKeywords) == 47);
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 const char* SkipBlanks(const char* p) {
-  while (IsBlank(*p)) ++p;
+  while (KitIsBlank(*p)) ++p;
   return p;
 }
 
@@ -222,7 +216,7 @@ uint32_t ConfigHexNumber(const char* text) {
   while (*p && !IsDigit(*p)) ++p;
   uint32_t value = 0;
   for (;; ++p) {
-    char c = Upper(*p);
+    char c = KitUpper(*p);
     uint32_t digit;
     if (IsDigit(c)) {
       digit = static_cast<uint32_t>(c - '0');
@@ -276,14 +270,14 @@ void ConfigReadLine(const char* text) {
   if (!*p) return;
   char keyword[kKeywordMax + 1];
   size_t length = 0;
-  for (; *p && !IsBlank(*p); ++p) {
+  for (; *p && !KitIsBlank(*p); ++p) {
     if (length < kKeywordMax) keyword[length++] = *p;
   }
   keyword[length] = '\0';
 
   char* value = line + (SkipBlanks(p) - line);
   size_t valueLength = strlen(value);
-  while (valueLength > 0 && IsBlank(value[valueLength - 1])) value[--valueLength] = '\0';
+  while (valueLength > 0 && KitIsBlank(value[valueLength - 1])) value[--valueLength] = '\0';
 
   for (const ConfigKeyword& k : kKeywords) {
     if (strcasecmp(keyword, k.name) == 0) {

@@ -81,9 +81,6 @@ static_assert(sizeof KitControl.UserName >= 36 && sizeof KitControl.Alias >= 36)
 static_assert(sizeof KitControl.Location >= 26);
 static_assert(sizeof KitControl.SysopName >= 40 && sizeof KitControl.SystemName >= 40);
 
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 char Lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -158,7 +155,7 @@ void ResetCaller() {
 void CustomDropNameCase(char* text) {
   bool start = true;
   for (char* p = text; *p; ++p) {
-    *p = start ? Upper(*p) : Lower(*p);
+    *p = start ? KitUpper(*p) : Lower(*p);
     start = *p == ' ';
   }
 }

@@ -105,16 +105,17 @@ TEST_F(Configured, BbsDirMayNameTheDropFile) {
   EXPECT_EQ(run.Finish(), 100);
 }
 
-TEST_F(Configured, InactivityTimeoutWarnsThenEnds) {
+// The warning ten seconds before is shown on the fake clock (whole_program_test.cc); a
+// time-out of one second has none, so the real clock ends the run at once.
+TEST_F(Configured, InactivityTimeoutEndsTheRun) {
   WriteFile(dir / "DORINFO1.DEF", DorinfoFile("John", "Doe", 0, 20, 45));
   auto start = std::chrono::steady_clock::now();
-  DoorRun run(Run("InactivityTimeout 11\r\n"));
+  DoorRun run(Run("InactivityTimeout 1\r\n"));
   ASSERT_TRUE(run.WaitFor("[1-1]: "));
-  ASSERT_TRUE(
-      run.WaitFor("\n\rYou will be disconnected in 10 seconds unless you press a key.\n\r", 3000));
-  EXPECT_EQ(run.Finish(14000), 4);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(11));
-  EXPECT_TRUE(run.WaitFor("\n\rMaximum user inactivity time has elapsed, please call again.\n\r"));
+  EXPECT_EQ(run.Finish(), 4);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  const std::string end = "\n\rMaximum user inactivity time has elapsed, please call again.\n\r";
+  EXPECT_EQ(run.output().substr(run.output().find("[1-1]: ") + 7), end);
 }
 
 }  // namespace

@@ -7,25 +7,27 @@
 #include <string>
 #include <vector>
 
-#include "kit/internal.h"
+#include "kit/defaults.h"
 #include "kit/kit.h"
-#include "kit/platform.h"
 #include "sitefiles/customdrop.h"
+#include "tests/fake_platform.h"
 #include "tests/test_helpers.h"
 
 namespace {
 
 constexpr int kWednesday = 3;
 
-class ConfigTest : public ::testing::Test {
+// The reader on a blank control block, the kit on the fake clock and line.
+class ConfigTest : public KitTest {
  protected:
   void SetUp() override {
+    KitTest::SetUp();
     KitControl = KitControlBlock{};
     ConfigBegin(kWednesday);
   }
   void TearDown() override {
     CustomDropClose();
-    KitControl = KitControlBlock{};
+    KitTest::TearDown();
   }
   static void Lines(const std::vector<const char*>& lines) {
     for (const char* line : lines) ConfigReadLine(line);
@@ -293,7 +295,7 @@ TEST_F(ConfigTest, PagingHoursOnlyForToday) {
   for (const Case& c : cases) {
     ConfigBegin(kWednesday);
     Lines(c.lines);
-    KitControl.PagingStart = KitControl.PagingEnd = 1440;  // what the kit puts in first
+    KitSetSessionDefaults(&KitControl);  // what the kit puts in first
     ConfigApplyHeldBack();
     EXPECT_EQ(KitControl.PagingStart, c.start) << c.lines.back();
     EXPECT_EQ(KitControl.PagingEnd, c.end) << c.lines.back();
@@ -335,8 +337,8 @@ TEST_F(ConfigTest, InactivityTimeoutAndPageDuration) {
     // Nothing takes effect before the drop file has been read.
     EXPECT_EQ(KitControl.InactivityTimeout, 7);
     EXPECT_EQ(KitControl.PageDuration, 7);
-    KitControl.InactivityTimeout = 200;
-    KitControl.PageDuration = 15;
+    KitSetStartDefaults(&KitControl);
+    KitSetSessionDefaults(&KitControl);
     ConfigApplyHeldBack();
     EXPECT_EQ(KitControl.InactivityTimeout, c.timeout) << (c.lines.empty() ? "" : c.lines[0]);
     EXPECT_EQ(KitControl.PageDuration, c.duration) << (c.lines.empty() ? "" : c.lines[0]);
@@ -456,16 +458,15 @@ TEST_F(ConfigTest, TodaysPagingHoursFromTheClock) {
   ScopedChdir in(dir.path());
   static const char* const days[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                      "Thursday", "Friday", "Saturday"};
-  int hour, minute, weekday;
-  KitTimeOfDay(&hour, &minute, &weekday);
-  ASSERT_GE(weekday, 0);
-  ASSERT_LT(weekday, 7);
-  WriteFile(dir / "door.cfg", std::string(days[weekday]) + "PagingHours 9:15 17:30\r\n" +
-                                  days[(weekday + 1) % 7] + "PagingHours 1:00 2:00\r\n");
-  ConfigReadLines("door.cfg");
-  ConfigApplyHeldBack();
-  EXPECT_EQ(KitControl.PagingStart, 555);
-  EXPECT_EQ(KitControl.PagingEnd, 1050);
+  for (int weekday = 0; weekday < 7; ++weekday) {
+    Fake.weekday = weekday;
+    WriteFile(dir / "door.cfg", std::string(days[weekday]) + "PagingHours 9:15 17:30\r\n" +
+                                    days[(weekday + 1) % 7] + "PagingHours 1:00 2:00\r\n");
+    ConfigReadLines("door.cfg");
+    ConfigApplyHeldBack();
+    EXPECT_EQ(KitControl.PagingStart, 555) << weekday;
+    EXPECT_EQ(KitControl.PagingEnd, 1050) << weekday;
+  }
 }
 
 // The whole hook with the kit's start-up between reading and the held-back settings.

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "kit/defaults.h"
 #include "tests/test_helpers.h"
 
 namespace {
@@ -46,11 +47,8 @@ class DropFileTest : public testing::Test {
       unsetenv(kSearchVariables[i]);
     }
     KitControl = {};
+    KitSetStartDefaults(&KitControl);
     KitControl.Node = 1;
-    KitControl.ScreenLength = 23;
-    KitControl.ScreenClearing = true;
-    KitControl.PagePausing = true;
-    KitControl.SerialPort = 255;
     chdir_ = std::make_unique<ScopedChdir>(dir_.path());
   }
 

@@ -226,12 +226,6 @@ std::string DorinfoFile(const std::string& first, const std::string& last, int g
          "\r\n" + std::to_string(minutes) + "\r\n-1\r\n";
 }
 
-std::string Repeat(const std::string& text, int count) {
-  std::string s;
-  for (int i = 0; i < count; ++i) s += text;
-  return s;
-}
-
 bool IsTimedLine(const std::string& text, const std::string& prefix, const std::string& suffix) {
   if (text.size() != prefix.size() + 5 + suffix.size()) return false;
   if (text.compare(0, prefix.size(), prefix) != 0) return false;

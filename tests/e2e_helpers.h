@@ -58,7 +58,6 @@ class DoorRun {
 // A site: a temporary directory with a door list, doors and a drop file.
 std::string DorinfoFile(const std::string& first, const std::string& last, int graphics,
                         int security, int minutes, const std::string& rate = "2400 BAUD,N,8,1");
-std::string Repeat(const std::string& text, int count);
 // True when text is prefix, a time of day as HH:MM, then suffix.
 bool IsTimedLine(const std::string& text, const std::string& prefix, const std::string& suffix);
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "kit/defaults.h"
+
 FakeOs Fake;
 
 namespace {
@@ -24,6 +26,15 @@ int FakeReadKeys(uint8_t* buffer, int max, int timeoutMs) {
         Fake.hungUp = true;
         return -1;
       case FakeOs::Step::KeysStep: {
+        if (step.ms > 0) {
+          if (timeoutMs >= 0 && step.ms > timeoutMs) {
+            Fake.ms += timeoutMs;
+            step.ms -= timeoutMs;
+            return 0;
+          }
+          Fake.ms += step.ms;
+          step.ms = 0;
+        }
         if (step.keys.empty()) {
           Fake.script.pop_front();
           continue;
@@ -79,8 +90,8 @@ void FakeSleep(int milliseconds) {
 
 int FakeOpen(const char* path, int flags, int mode) {
   Fake.opened.emplace_back(path);
-  if (Fake.refusals > 0) {
-    --Fake.refusals;
+  if (Fake.refusals > 0 || (flags & O_ACCMODE) == Fake.refusedAccess) {
+    if (Fake.refusals > 0) --Fake.refusals;
     errno = Fake.refusalErrno;
     return -1;
   }
@@ -97,8 +108,8 @@ int FakeOpen(const char* path, int flags, int mode) {
 
 }  // namespace
 
-void FakeOs::Type(const std::string& keys) {
-  script.push_back({Step::KeysStep, keys, 0});
+void FakeOs::Type(const std::string& keys, int64_t afterMs) {
+  script.push_back({Step::KeysStep, keys, afterMs});
 }
 
 void FakeOs::Quiet(int64_t milliseconds) {
@@ -125,18 +136,17 @@ void KitTest::SetUp() {
   saved_ = KitOs;
   InstallFakeOs();
   Fake.ms = kStartMs;
+  SetRemoteCaller();
+  FreshState();
+}
+
+void SetRemoteCaller() {
   KitControl = {};
+  KitSetStartDefaults(&KitControl);
+  KitSetSessionDefaults(&KitControl);
   KitControl.ConnectRate = 9600;
   KitControl.LocalCall = false;
-  KitControl.SerialPort = 255;
   KitControl.MinutesLeft = 60;
-  KitControl.InactivityTimeout = 200;
-  KitControl.ScreenLength = 23;
-  KitControl.PagePausing = true;
-  KitControl.ScreenClearing = true;
-  KitControl.PagePromptColour = 0x0F;
-  KitControl.PagingStart = KitControl.PagingEnd = 1440;
-  FreshState();
 }
 
 void KitTest::FreshState() {
@@ -164,13 +174,6 @@ std::string KitTest::TakeSent() {
   return sent;
 }
 
-std::string KitTest::ScreenRow(const KitScreen& screen, int row) {
-  std::string text;
-  for (const KitCell& cell : screen.cells[row]) text += static_cast<char>(cell.character);
-  size_t end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
-std::string KitTest::ScreenRow(int row) {
+std::string ScreenRow(int row) {
   return ScreenRow(KitStateBlock.screen, row);
 }

@@ -17,6 +17,7 @@
 #include "kit/internal.h"
 #include "kit/kit.h"
 #include "kit/platform.h"
+#include "tests/test_helpers.h"
 
 // Thrown by the fake Terminate: the kit's exit with its errorlevel.
 struct KitExited {
@@ -25,9 +26,12 @@ struct KitExited {
 
 struct FakeOs {
   // The caller's line, taken in order by ReadKeys.
-  void Type(const std::string& keys);  // there at the next read, however short its wait
-  void Quiet(int64_t ms);              // no key for this much waiting
-  void HangUp();                       // the line is gone from here on
+  // Keys that arrive afterMs after the step before: a read that waits long enough gets them
+  // at that moment; a shorter wait passes with nothing. With 0 they are there at the next read,
+  // however short its wait.
+  void Type(const std::string& keys, int64_t afterMs = 0);
+  void Quiet(int64_t ms);  // no key for this much waiting
+  void HangUp();           // the line is gone from here on
   bool ScriptDone() const { return script.empty(); }
 
   std::string sent;         // every byte written to the caller
@@ -47,9 +51,11 @@ struct FakeOs {
   void Advance(int64_t delta) { ms += delta; }
   time_t Calendar() const { return calendarStart + static_cast<time_t>(ms / 1000); }
 
-  // Opening files: the next `refusals` opens fail with refusalErrno; after them, every open
-  // fails with failErrno when it is set.
+  // Opening files: the next `refusals` opens fail with refusalErrno, and so does every open for
+  // the access mode refusedAccess (O_RDONLY, O_WRONLY or O_RDWR) when it is set; after them,
+  // every open fails with failErrno when it is set.
   int refusals = 0;
+  int refusedAccess = -1;
   int refusalErrno = EACCES;
   int failErrno = 0;
   std::vector<std::string> opened;  // host paths asked for, in order
@@ -57,7 +63,7 @@ struct FakeOs {
   struct Step {
     enum Kind { KeysStep, QuietStep, HangUpStep } kind;
     std::string keys;
-    int64_t ms;
+    int64_t ms;  // a quiet step's length; how long a keys step waits
   };
   std::deque<Step> script;
 };
@@ -66,6 +72,12 @@ extern FakeOs Fake;
 
 // Points KitOs at the fake (a fresh one).
 void InstallFakeOs();
+
+// A remote caller with the values the kit's start gives by default: what KitTest starts from.
+void SetRemoteCaller();
+
+// A row of the kit's local screen as text, trailing blanks cut.
+std::string ScreenRow(int row);
 
 // Runs body: the errorlevel of the kit's exit inside it, or -1 when it returned.
 template <typename Body>
@@ -93,9 +105,6 @@ class KitTest : public ::testing::Test {
   static const std::string& Sent();
   // Sent(), then forgets it.
   static std::string TakeSent();
-  // A row of the local screen as text, trailing blanks cut.
-  static std::string ScreenRow(int row);
-  static std::string ScreenRow(const KitScreen& screen, int row);
 
  private:
   KitPlatformOps saved_;

@@ -212,28 +212,23 @@ TEST_F(KitFiles, TextModeLinesWithFgets) {
   fclose(f);
 }
 
+// Writes text through a stream the kit opened; what the file at path holds then.
+std::string WriteThrough(FILE* f, const std::string& text, const std::string& path) {
+  if (!f) return "<not opened>";
+  fwrite(text.data(), 1, text.size(), f);
+  fclose(f);
+  return ReadFile(path);
+}
+
 TEST_F(KitFiles, TextModeWriting) {
   WriteFile(Path("old.txt"), "old content");
-  FILE* f = KitOpenFile("old.txt", "w");
-  ASSERT_NE(f, nullptr);
-  fputs("a\nb\n\nc", f);
-  fclose(f);
-  EXPECT_EQ(ReadFile(Path("old.txt")), "a\r\nb\r\n\r\nc");
-
-  f = KitOpenFile("many.txt", "wt");
-  ASSERT_NE(f, nullptr);
-  std::string lines(5000, '\n');
-  fwrite(lines.data(), 1, lines.size(), f);
-  fclose(f);
+  EXPECT_EQ(WriteThrough(KitOpenFile("old.txt", "w"), "a\nb\n\nc", Path("old.txt")),
+            "a\r\nb\r\n\r\nc");
   std::string expected;
   for (int i = 0; i < 5000; ++i) expected += "\r\n";
-  EXPECT_EQ(ReadFile(Path("many.txt")), expected);
-
-  f = KitOpenFile("bin.dat", "wb");
-  ASSERT_NE(f, nullptr);
-  fputs("a\nb\r\n", f);
-  fclose(f);
-  EXPECT_EQ(ReadFile(Path("bin.dat")), "a\nb\r\n");
+  EXPECT_EQ(WriteThrough(KitOpenFile("many.txt", "wt"), std::string(5000, '\n'), Path("many.txt")),
+            expected);
+  EXPECT_EQ(WriteThrough(KitOpenFile("bin.dat", "wb"), "a\nb\r\n", Path("bin.dat")), "a\nb\r\n");
 }
 
 TEST_F(KitFiles, AppendInTextMode) {
@@ -243,39 +238,21 @@ TEST_F(KitFiles, AppendInTextMode) {
   char line[16];
   ASSERT_TRUE(fgets(line, sizeof line, f));
   EXPECT_STREQ(line, "one\n");
-  fputs("two\n", f);
-  fclose(f);
-  EXPECT_EQ(ReadFile(Path("DOOR.LOG")), "one\r\ntwo\r\n");
-
-  f = KitOpenFile("door.log", "a+t");
-  ASSERT_NE(f, nullptr);
-  fputs("three\n", f);
-  fclose(f);
-  EXPECT_EQ(ReadFile(Path("DOOR.LOG")), "one\r\ntwo\r\nthree\r\n");
-
+  EXPECT_EQ(WriteThrough(f, "two\n", Path("DOOR.LOG")), "one\r\ntwo\r\n");
+  EXPECT_EQ(WriteThrough(KitOpenFile("door.log", "a+t"), "three\n", Path("DOOR.LOG")),
+            "one\r\ntwo\r\nthree\r\n");
   // Created when missing, under the name as written.
-  f = KitOpenFile("NEW.LOG", "a+t");
-  ASSERT_NE(f, nullptr);
-  fputs("first\n", f);
-  fclose(f);
-  EXPECT_EQ(ReadFile(Path("NEW.LOG")), "first\r\n");
+  EXPECT_EQ(WriteThrough(KitOpenFile("NEW.LOG", "a+t"), "first\n", Path("NEW.LOG")), "first\r\n");
 }
 
 TEST_F(KitFiles, OpenWriteKeepKeepsTheContent) {
   for (bool text : {true, false}) {
     SCOPED_TRACE(text ? "text" : "binary");
     WriteFile(Path("keep.log"), "abc\r\n");
-    FILE* f = KitOpenWriteKeep("KEEP.LOG", text);
-    ASSERT_NE(f, nullptr);
-    fputs("X\n", f);
-    fclose(f);
-    EXPECT_EQ(ReadFile(Path("keep.log")), text ? "abc\r\nX\r\n" : "abc\r\nX\n");
-
-    f = KitOpenWriteKeep("fresh.log", text);
-    ASSERT_NE(f, nullptr);
-    fputs("Y\n", f);
-    fclose(f);
-    EXPECT_EQ(ReadFile(Path("fresh.log")), text ? "Y\r\n" : "Y\n");
+    EXPECT_EQ(WriteThrough(KitOpenWriteKeep("KEEP.LOG", text), "X\n", Path("keep.log")),
+              text ? "abc\r\nX\r\n" : "abc\r\nX\n");
+    EXPECT_EQ(WriteThrough(KitOpenWriteKeep("fresh.log", text), "Y\n", Path("fresh.log")),
+              text ? "Y\r\n" : "Y\n");
     remove(Path("fresh.log").c_str());
   }
 }

@@ -9,47 +9,33 @@
 #include <string>
 #include <vector>
 
-#include "kit/internal.h"
 #include "kit/kit.h"
-#include "kit/platform.h"
 #include "menu/gatewell.h"
 #include "screens/screens.h"
 #include "sitefiles/logfile.h"
 #include "tests/e2e_helpers.h"
+#include "tests/fake_platform.h"
 #include "tests/test_helpers.h"
 
 namespace {
 
-std::string Sent;
-
-bool CaptureBytes(const uint8_t* data, size_t length) {
-  Sent.append(reinterpret_cast<const char*>(data), length);
-  return true;
-}
-
 // A remote caller whose bytes are kept; the door list is filled in by each test.
-class RipKit : public ::testing::Test {
+class RipKit : public KitTest {
  protected:
   void SetUp() override {
-    saved_ = KitOs;
+    KitTest::SetUp();
     Reset();
   }
   // Also between the rows of a table.
-  void Reset() {
-    KitOs = saved_;
-    KitOs.WriteBytes = CaptureBytes;
-    KitControl = {};
-    KitControl.ConnectRate = 9600;
-    KitControl.LocalCall = false;
-    KitResetState();
+  static void Reset() {
+    InstallFakeOs();
+    SetRemoteCaller();
+    FreshState();
     Options = {};
     DoorList = {};
-    Sent.clear();
   }
   void TearDown() override {
-    KitOs = saved_;
-    KitControl = {};
-    KitResetState();
+    KitTest::TearDown();
     Options = {};
     DoorList = {};
   }
@@ -63,10 +49,8 @@ class RipKit : public ::testing::Test {
   }
   static std::string Draw() {
     DrawRipMenu();
-    KitFlush();
-    return Sent;
+    return Sent();
   }
-  KitPlatformOps saved_;
 };
 
 // A RIPscrip MegaNum: two base-36 digits.
@@ -225,36 +209,17 @@ TEST_F(RipKit, NoDoorListDrawsTheEmptyMenu) {
 }
 
 // The log for a RIP caller: a refused read-and-append open is followed by a write-only one.
-int RefuseReadWrite(const char* path, int flags, int mode) {
-  if ((flags & O_ACCMODE) == O_RDWR) {
-    errno = EACCES;
-    return -1;
-  }
-  return open(path, flags, mode);
-}
-
-int RefuseAll(const char*, int, int) {
-  errno = EACCES;
-  return -1;
-}
-
-void NineOhFive(int* weekday, int* hour, int* minute) {
-  *weekday = 1;
-  *hour = 9;
-  *minute = 5;
-}
-
 TEST_F(RipKit, LogOpenRefusedForRipCallers) {
   struct Case {
-    int (*open)(const char*, int, int);
+    bool refuseAll;  // else only opens for reading and writing
     bool rip;
     const char* log;
     const char* shown;
   };
   const Case cases[] = {
-      {RefuseReadWrite, true, "old\r\n\r    Executed door: Chess at 09:05.\r\n\r", ""},
-      {RefuseReadWrite, false, "old\r\n\r", "Can't open log file..."},
-      {RefuseAll, true, "old\r\n\r", ""},
+      {false, true, "old\r\n\r    Executed door: Chess at 09:05.\r\n\r", ""},
+      {false, false, "old\r\n\r", "Can't open log file..."},
+      {true, true, "old\r\n\r", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rip ? "RIP" : "text");
@@ -262,13 +227,14 @@ TEST_F(RipKit, LogOpenRefusedForRipCallers) {
     TempDir dir;
     WriteFile(dir / "DOOR.LOG", "old\r\n\r");
     KitCopy(LogFileCopy, sizeof LogFileCopy, (dir / "DOOR.LOG").c_str());
-    KitOs.Open = c.open;
-    KitOs.LocalClock = NineOhFive;
+    Fake.refusedAccess = O_RDWR;
+    if (c.refuseAll) Fake.failErrno = EACCES;
+    Fake.weekday = 1;
+    Fake.hour = 9;
+    Fake.minute = 5;
     AppendHandOffLine("Chess", c.rip);
-    KitFlush();
-    KitOs.Open = saved_.Open;
+    EXPECT_EQ(Sent(), c.shown);
     EXPECT_EQ(ReadFile(dir / "DOOR.LOG"), c.log);
-    EXPECT_EQ(Sent, c.shown);
   }
   LogFileCopy[0] = '\0';
 }

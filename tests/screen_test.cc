@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_helpers.h"
+
 namespace {
 
 using namespace std::string_literals;
@@ -22,14 +24,6 @@ class ScreenTest : public testing::Test {
 
   void Feed(const std::string& bytes) {
     ScreenFeed(&screen, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  }
-
-  // The characters of a row, trailing blanks left off.
-  std::string Row(int row) const {
-    std::string text;
-    for (const KitCell& cell : screen.cells[row]) text += static_cast<char>(cell.character);
-    size_t end = text.find_last_not_of(' ');
-    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
   }
 
   std::string Attributes(int row, int first, int count) const {
@@ -55,7 +49,7 @@ TEST_F(ScreenTest, ResetGivesBlankScreenAndFullWindow) {
   ScreenSetWindow(&screen, 5, 5, 10, 10);
   ScreenReset(&screen);
   for (int r = 0; r < KitScreenRows; ++r) {
-    EXPECT_EQ(Row(r), "") << r;
+    EXPECT_EQ(ScreenRow(screen, r), "") << r;
     EXPECT_EQ(Attributes(r, 0, 80), std::string(80, '\x07')) << r;
     EXPECT_TRUE(screen.rowChanged[r]);
   }
@@ -67,7 +61,7 @@ TEST_F(ScreenTest, ResetGivesBlankScreenAndFullWindow) {
   EXPECT_EQ(screen.windowRight, 79);
   EXPECT_EQ(screen.windowBottom, 22);
   Feed("m");  // the half sequence is gone
-  EXPECT_EQ(Row(0), "m");
+  EXPECT_EQ(ScreenRow(screen, 0), "m");
 }
 
 struct PlainCase {
@@ -82,7 +76,8 @@ class ScreenPlainTextTest : public ScreenTest, public testing::WithParamInterfac
 TEST_P(ScreenPlainTextTest, Shows) {
   const PlainCase& c = GetParam();
   Feed(c.input);
-  for (size_t r = 0; r < c.rows.size(); ++r) EXPECT_EQ(Row(static_cast<int>(r)), c.rows[r]) << r;
+  for (size_t r = 0; r < c.rows.size(); ++r)
+    EXPECT_EQ(ScreenRow(screen, static_cast<int>(r)), c.rows[r]) << r;
   EXPECT_EQ(screen.cursorRow, c.cursorRow);
   EXPECT_EQ(screen.cursorColumn, c.cursorColumn);
 }
@@ -118,13 +113,13 @@ TEST_F(ScreenTest, ScrollKeepsStatusRowsAndBlanksInCurrentAttribute) {
   std::string text;
   for (int i = 0; i < 23; ++i) text += (i ? "\r\nL" : "L") + std::to_string(i);
   Feed(text);
-  EXPECT_EQ(Row(22), "L22");
+  EXPECT_EQ(ScreenRow(screen, 22), "L22");
   Feed("\x1b[44m\r\nX");
-  EXPECT_EQ(Row(0), "L1");
-  EXPECT_EQ(Row(21), "L22");
-  EXPECT_EQ(Row(22), "X");
+  EXPECT_EQ(ScreenRow(screen, 0), "L1");
+  EXPECT_EQ(ScreenRow(screen, 21), "L22");
+  EXPECT_EQ(ScreenRow(screen, 22), "X");
   EXPECT_EQ(Attributes(22, 1, 79), std::string(79, '\x17'));
-  EXPECT_EQ(Row(23), "STATUS");
+  EXPECT_EQ(ScreenRow(screen, 23), "STATUS");
   EXPECT_EQ(Attributes(23, 0, 1), "\x70");
   EXPECT_EQ(screen.cursorRow, 22);
   EXPECT_EQ(screen.cursorColumn, 1);
@@ -132,9 +127,9 @@ TEST_F(ScreenTest, ScrollKeepsStatusRowsAndBlanksInCurrentAttribute) {
 
 TEST_F(ScreenTest, WritingTheLastCellScrolls) {
   Feed("top\x1b[23;80HAB");
-  EXPECT_EQ(Row(0), "");
-  EXPECT_EQ(Row(21), std::string(79, ' ') + "A");
-  EXPECT_EQ(Row(22), "B");
+  EXPECT_EQ(ScreenRow(screen, 0), "");
+  EXPECT_EQ(ScreenRow(screen, 21), std::string(79, ' ') + "A");
+  EXPECT_EQ(ScreenRow(screen, 22), "B");
 }
 
 TEST_F(ScreenTest, NarrowWindowWrapsAndScrollsInside) {
@@ -142,11 +137,12 @@ TEST_F(ScreenTest, NarrowWindowWrapsAndScrollsInside) {
   ScreenSetWindow(&screen, 10, 5, 19, 7);
   ScreenClearWindow(&screen);
   Feed("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123");
-  EXPECT_EQ(Row(4), std::string(80, 'x'));
-  EXPECT_EQ(Row(5), std::string(10, 'x') + "KLMNOPQRST" + std::string(60, 'x'));
-  EXPECT_EQ(Row(6), std::string(10, 'x') + "UVWXYZ0123" + std::string(60, 'x'));
-  EXPECT_EQ(Row(7), std::string(10, 'x') + std::string(10, ' ') + std::string(60, 'x'));
-  EXPECT_EQ(Row(8), std::string(80, 'x'));
+  EXPECT_EQ(ScreenRow(screen, 4), std::string(80, 'x'));
+  EXPECT_EQ(ScreenRow(screen, 5), std::string(10, 'x') + "KLMNOPQRST" + std::string(60, 'x'));
+  EXPECT_EQ(ScreenRow(screen, 6), std::string(10, 'x') + "UVWXYZ0123" + std::string(60, 'x'));
+  EXPECT_EQ(ScreenRow(screen, 7),
+            std::string(10, 'x') + std::string(10, ' ') + std::string(60, 'x'));
+  EXPECT_EQ(ScreenRow(screen, 8), std::string(80, 'x'));
   EXPECT_EQ(screen.cursorRow, 7);
   EXPECT_EQ(screen.cursorColumn, 10);
   Feed("\x1b[1;1H");  // clamped to the window's corner
@@ -166,7 +162,7 @@ TEST_P(ScreenAttributeTest, Sets) {
   Feed(GetParam().input + "A");
   EXPECT_EQ(screen.attribute, GetParam().attribute);
   EXPECT_EQ(screen.cells[0][0].attribute, GetParam().attribute);
-  EXPECT_EQ(Row(0), "A");
+  EXPECT_EQ(ScreenRow(screen, 0), "A");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -209,7 +205,7 @@ TEST_P(ScreenCursorTest, Moves) {
   Feed(GetParam().input);
   EXPECT_EQ(screen.cursorRow, GetParam().row);
   EXPECT_EQ(screen.cursorColumn, GetParam().column);
-  for (int r = 0; r < KitScreenRows; ++r) EXPECT_EQ(Row(r), "") << r;
+  for (int r = 0; r < KitScreenRows; ++r) EXPECT_EQ(ScreenRow(screen, r), "") << r;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -236,15 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
         CursorCase{"AvatarDownLeft", "\x16\x08\x05\x0A\x16\x04\x16\x05", 5, 8},
         CursorCase{"AvatarMovesClamped", "\x16\x03\x16\x05", 0, 0},
         CursorCase{"HugeNumber", "\x1b[23;1H\x1b[99999999999999999999A", 0, 0},
-        CursorCase{"FortyParameters",
-                   "\x1b[" +
-                       [] {
-                         std::string p;
-                         for (int i = 0; i < 39; ++i) p += "5;";
-                         return p;
-                       }() +
-                       "5H",
-                   4, 4}),
+        CursorCase{"FortyParameters", "\x1b[" + Repeat("5;", 39) + "5H", 4, 4}),
     CaseName<CursorCase>);
 
 struct EraseCase {
@@ -260,9 +248,9 @@ TEST_P(ScreenEraseTest, Erases) {
   const EraseCase& c = GetParam();
   FillThreeRows();
   Feed(c.sequence);
-  EXPECT_EQ(Row(0), c.row0);
-  EXPECT_EQ(Row(1), c.row1);
-  EXPECT_EQ(Row(2), c.row2);
+  EXPECT_EQ(ScreenRow(screen, 0), c.row0);
+  EXPECT_EQ(ScreenRow(screen, 1), c.row1);
+  EXPECT_EQ(ScreenRow(screen, 2), c.row2);
   EXPECT_EQ(screen.cursorRow, c.row);
   EXPECT_EQ(screen.cursorColumn, c.column);
 }
@@ -304,7 +292,7 @@ class ScreenBrokenSequenceTest : public ScreenTest,
 
 TEST_P(ScreenBrokenSequenceTest, DoesNotEatText) {
   Feed(GetParam().input);
-  EXPECT_EQ(Row(0), GetParam().row0);
+  EXPECT_EQ(ScreenRow(screen, 0), GetParam().row0);
   EXPECT_EQ(screen.attribute, GetParam().attribute);
 }
 
@@ -328,14 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "\x16\x7F"
                                "A",
                                "A", 0x07},
-                    BrokenCase{"OverlongSgrKeepsFirstSixteen",
-                               "\x1b[" +
-                                   [] {
-                                     std::string p;
-                                     for (int i = 0; i < 40; ++i) p += "1;";
-                                     return p;
-                                   }() +
-                                   "31mok",
+                    BrokenCase{"OverlongSgrKeepsFirstSixteen", "\x1b[" + Repeat("1;", 40) + "31mok",
                                "ok", 0x0F}),
     CaseName<BrokenCase>);
 
@@ -348,16 +329,16 @@ TEST_F(ScreenTest, SequencesSurviveSplitFeeds) {
       "B\x19");
   Feed("-");
   Feed("\x03");
-  EXPECT_EQ(Row(0), "AB---");
+  EXPECT_EQ(ScreenRow(screen, 0), "AB---");
   EXPECT_EQ(Attributes(0, 0, 5), "\x04\x1E\x1E\x1E\x1E");
 }
 
 TEST_F(ScreenTest, AvatarRepeat) {
   Feed("\x19X\x05|\x19Y\x00|"s);
-  EXPECT_EQ(Row(0), "XXXXX||");
+  EXPECT_EQ(ScreenRow(screen, 0), "XXXXX||");
   Feed("\x1b[2;79H\x19-\x04");
-  EXPECT_EQ(Row(1), std::string(78, ' ') + "--");
-  EXPECT_EQ(Row(2), "--");
+  EXPECT_EQ(ScreenRow(screen, 1), std::string(78, ' ') + "--");
+  EXPECT_EQ(ScreenRow(screen, 2), "--");
   Feed("\x19\n\x03");  // a repeated control acts as one
   EXPECT_EQ(screen.cursorRow, 5);
 }
@@ -382,8 +363,8 @@ TEST_F(ScreenTest, RandomBytesStayInBounds) {
     ASSERT_LE(screen.parser.paramCount, 17);
   }
   // Nothing reached the status rows.
-  EXPECT_EQ(Row(23), "");
-  EXPECT_EQ(Row(24), "");
+  EXPECT_EQ(ScreenRow(screen, 23), "");
+  EXPECT_EQ(ScreenRow(screen, 24), "");
 }
 
 TEST_F(ScreenTest, ChangedRowsAreMarked) {
@@ -448,7 +429,7 @@ TEST_F(ScreenTest, PutTextClipsAndLeavesCursor) {
   Feed("\x1b[5;5H");
   ClearMarks();
   ScreenPutText(&screen, 23, 75, "Status", 0x70);
-  EXPECT_EQ(Row(23), std::string(75, ' ') + "Statu");
+  EXPECT_EQ(ScreenRow(screen, 23), std::string(75, ' ') + "Statu");
   EXPECT_EQ(Attributes(23, 75, 5), std::string(5, '\x70'));
   EXPECT_EQ(Attributes(23, 74, 1), "\x07");
   EXPECT_TRUE(screen.rowChanged[23]);
@@ -458,7 +439,7 @@ TEST_F(ScreenTest, PutTextClipsAndLeavesCursor) {
   ScreenPutText(&screen, 25, 0, "x", 0x70);
   ScreenPutText(&screen, -1, 0, "x", 0x70);
   ScreenPutText(&screen, 24, -2, "abc", 0x70);
-  EXPECT_EQ(Row(24), "c");
+  EXPECT_EQ(ScreenRow(screen, 24), "c");
 }
 
 }  // namespace

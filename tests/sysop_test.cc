@@ -6,55 +6,31 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <deque>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "kit/console.h"
+#include "kit/defaults.h"
 #include "kit/internal.h"
 #include "kit/kit.h"
-#include "kit/platform.h"
 #include "kit/status.h"
 #include "menu/gatewell.h"
+#include "tests/fake_platform.h"
+#include "tests/test_helpers.h"
 
 namespace {
 
 KitState& S = KitStateBlock;
 
-// Keys that arrive afterMs after the previous ones.
+// Keys that reach the filter afterMs after the previous ones.
 struct Chunk {
   std::string bytes;
   int afterMs;
 };
 
-struct Exited {
-  int level;
-};
-
-std::deque<Chunk> script;
-int64_t clockMs;
-int reads;
+// What the console wrote, for the tests of its drawing.
 std::string console;
-
-int ScriptedRead(uint8_t* buffer, int max, int timeoutMs) {
-  if (++reads > 100000) throw std::runtime_error("the kernel never stopped reading");
-  if (script.empty() || (timeoutMs >= 0 && script.front().afterMs > timeoutMs)) {
-    int waited = timeoutMs < 0 ? 1000 : timeoutMs;
-    clockMs += waited;
-    if (!script.empty()) script.front().afterMs -= waited;
-    return 0;
-  }
-  Chunk& next = script.front();
-  clockMs += next.afterMs;
-  next.afterMs = 0;
-  int n = static_cast<int>(next.bytes.size()) < max ? static_cast<int>(next.bytes.size()) : max;
-  memcpy(buffer, next.bytes.data(), static_cast<size_t>(n));
-  next.bytes.erase(0, static_cast<size_t>(n));
-  if (next.bytes.empty()) script.pop_front();
-  return n;
-}
 
 bool Capture(const uint8_t* data, size_t length) {
   console.append(reinterpret_cast<const char*>(data), length);
@@ -76,13 +52,6 @@ std::string Columns(const std::vector<std::pair<size_t, std::string>>& fields) {
   return row;
 }
 
-std::string ScreenRow(const KitScreen& screen, int row) {
-  std::string text;
-  for (const KitCell& cell : screen.cells[row]) text += static_cast<char>(cell.character);
-  size_t end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
 int FindRow(const KitScreen& screen, const std::string& text) {
   for (int row = 0; row < KitScreenRows; ++row) {
     if (ScreenRow(screen, row).find(text) != std::string::npos) return row;
@@ -91,32 +60,25 @@ int FindRow(const KitScreen& screen, const std::string& text) {
 }
 
 // A local call in this process, started by hand: the fields a drop file would give.
-class SysopTest : public testing::Test {
+class SysopTest : public KitTest {
  protected:
   void SetUp() override {
-    saved_ = KitOs;
+    KitTest::SetUp();
     savedSize_ = SysopTerminalSize;
     Reset();
   }
 
   // Also between the rows of a table.
   void Reset() {
-    KitOs.ReadKeys = ScriptedRead;
-    KitOs.WriteBytes = Capture;
-    KitOs.MonotonicMs = [] { return clockMs; };
-    KitOs.Sleep = [](int ms) { clockMs += ms; };
-    KitOs.LocalClock = [](int* weekday, int* hour, int* minute) {
-      *weekday = 1;
-      *hour = 12;
-      *minute = 0;
-    };
-    KitOs.Terminate = [](int level) -> void { throw Exited{level}; };
+    InstallFakeOs();
+    Fake.ms = kStartMs;
+    Fake.weekday = 1;
+    Fake.hour = 12;
+    Fake.minute = 0;
     SysopTerminalSize = [](int*, int*) { return false; };
-    script.clear();
-    clockMs = 1000000;
-    reads = 0;
-    console.clear();
     KitControl = {};
+    KitSetStartDefaults(&KitControl);
+    KitSetSessionDefaults(&KitControl);
     KitCopy(KitControl.UserName, sizeof KitControl.UserName, "John Doe");
     KitCopy(KitControl.Location, sizeof KitControl.Location, "Springfield");
     KitCopy(KitControl.ProgramName, sizeof KitControl.ProgramName, "Gatewell v2.11");
@@ -125,21 +87,13 @@ class SysopTest : public testing::Test {
     KitControl.Node = 1;
     KitControl.LocalCall = true;
     KitControl.ANSI = true;
-    KitControl.ScreenClearing = true;
-    KitControl.InactivityTimeout = 200;
-    KitControl.PagingStart = KitControl.PagingEnd = 1440;
-    KitControl.ChatUserColour = 0x0F;
-    KitControl.ChatSysopColour = 0x0C;
-    KitResetState();
+    FreshState();
     S.started = true;
-    S.lastMinuteMs = S.lastKeyMs = clockMs;
   }
 
   void TearDown() override {
-    KitOs = saved_;
     SysopTerminalSize = savedSize_;
-    KitControl = {};
-    KitResetState();
+    KitTest::TearDown();
     // The console's own state outlives a test: back to 80 by 25 with nothing pending.
     ConsoleSetSize(0, 0);
     KitScreen blank;
@@ -160,26 +114,16 @@ class SysopTest : public testing::Test {
     std::string keys;
     uint8_t buffer[256];
     for (const Chunk& c : chunks) {
-      clockMs += c.afterMs;
+      Fake.Advance(c.afterMs);
       memcpy(buffer, c.bytes.data(), c.bytes.size());
       int n = SysopFilterKeys(buffer, static_cast<int>(c.bytes.size()));
       keys += TakeRing() + std::string(reinterpret_cast<char*>(buffer), static_cast<size_t>(n));
     }
-    clockMs += 100;
+    Fake.Advance(100);
     SysopFilterKeys(buffer, 0);
     return keys + TakeRing();
   }
 
-  static int ExitLevel(const std::vector<Chunk>& chunks) {
-    try {
-      Filter(chunks);
-    } catch (const Exited& e) {
-      return e.level;
-    }
-    return -1;
-  }
-
-  KitPlatformOps saved_;
   bool (*savedSize_)(int*, int*);
 };
 
@@ -234,9 +178,9 @@ TEST_F(SysopTest, WaitsNoLongerThanAnOpenSequenceMayTake) {
   EXPECT_EQ(SysopFilterKeys(escape, 1), 0);
   EXPECT_EQ(SysopWaitLimit(1000), 50);
   EXPECT_EQ(SysopWaitLimit(10), 10);
-  clockMs += 30;
+  Fake.Advance(30);
   EXPECT_EQ(SysopWaitLimit(1000), 20);
-  clockMs += 30;
+  Fake.Advance(30);
   EXPECT_EQ(SysopWaitLimit(1000), 0);
   EXPECT_EQ(SysopFilterKeys(escape, 0), 0);
   EXPECT_EQ(TakeRing(), "\033");
@@ -254,7 +198,7 @@ TEST_F(SysopTest, ExitKeysEndTheCallWithTheirErrorlevels) {
   };
   for (const Case& c : cases) {
     Reset();
-    EXPECT_EQ(ExitLevel({{c.keys, 0}}), c.level) << c.keys + 1;
+    EXPECT_EQ(ExitLevel([&] { Filter({{c.keys, 0}}); }), c.level) << c.keys + 1;
     EXPECT_EQ(KitControl.Security, c.security) << c.keys + 1;
   }
 }
@@ -277,7 +221,7 @@ TEST_F(SysopTest, MinutesStayWithinTheirRange) {
 TEST_F(SysopTest, RemoteCallTakesEveryByteAsTheCallersKey) {
   KitControl.LocalCall = false;
   KitControl.ConnectRate = 2400;
-  script = {{"\033h\033[A\033c\033", 0}};
+  Fake.Type("\033h\033[A\033c\033");
   KitService(0);
   EXPECT_EQ(TakeRing(), "\033h\033[A\033c\033");
   EXPECT_EQ(KitControl.MinutesLeft, 45);
@@ -311,7 +255,10 @@ class SysopChat : public SysopTest {
 TEST_F(SysopChat, ChatsOnACleanScreenAndPutsTheMenuBack) {
   KitScreen before = S.screen;
   // Five minutes of chat, ended by a lone Escape.
-  script = {{"\033c", 0}, {"hix", 100}, {"\x08!\r", 100}, {"\033", 300000}};
+  Fake.Type("\033c");
+  Fake.Type("hix", 100);
+  Fake.Type("\x08!\r", 100);
+  Fake.Type("\033", 300000);
   KitService(0);
   EXPECT_EQ(hookCalls, 2);
   EXPECT_EQ(ScreenRow(duringChat, 1), "Chat with the sysop.");
@@ -327,12 +274,14 @@ TEST_F(SysopChat, ChatsOnACleanScreenAndPutsTheMenuBack) {
   EXPECT_EQ(S.screen.attribute, before.attribute);
   // The caller's time stood still, and so did the inactivity time-out.
   EXPECT_EQ(KitControl.MinutesLeft, 45);
-  EXPECT_EQ(S.lastKeyMs, clockMs);
+  EXPECT_EQ(S.lastKeyMs, Fake.ms);
   EXPECT_FALSE(KitKeyWaiting());
 }
 
 TEST_F(SysopChat, KeysAroundTheChatKeepTheirOrder) {
-  script = {{"1\033cab", 0}, {"c\033c2", 100}, {"\033cd\033c3", 0}};
+  Fake.Type("1\033cab");
+  Fake.Type("c\033c2", 100);
+  Fake.Type("\033cd\033c3");
   KitService(0);
   EXPECT_EQ(ScreenRow(duringChat, 3), "abc");
   EXPECT_EQ(TakeRing(), "12");
@@ -344,7 +293,8 @@ TEST_F(SysopChat, KeysAroundTheChatKeepTheirOrder) {
 // The door's save needs the full 80 columns: with a narrower window nothing is put back.
 TEST_F(SysopChat, NarrowWindowLeavesTheScreenAsTheChatLeftIt) {
   ScreenSetWindow(&S.screen, 0, 0, 59, KitDoorRows - 1);
-  script = {{"\033c", 0}, {"yo\033c", 100}};
+  Fake.Type("\033c");
+  Fake.Type("yo\033c", 100);
   KitService(0);
   EXPECT_EQ(hookCalls, 2);
   EXPECT_EQ(FindRow(S.screen, "Pick a door"), -1);

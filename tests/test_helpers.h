@@ -1,8 +1,11 @@
-// Helpers shared by the tests: a temporary directory per test and small file utilities.
+// Helpers shared by the tests: a temporary directory per test, small file and text utilities,
+// and the text of a local screen row.
 #ifndef GATEWELL_TESTS_TEST_HELPERS_H
 #define GATEWELL_TESTS_TEST_HELPERS_H
 
 #include <string>
+
+struct KitScreen;
 
 // A fresh directory under /tmp, removed with its content when the object goes.
 class TempDir {
@@ -21,6 +24,12 @@ class TempDir {
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);  // empty when missing
 bool FileThere(const std::string& path);
+
+// The text, count times over.
+std::string Repeat(const std::string& text, int count);
+
+// A row of a local screen as text, trailing blanks cut.
+std::string ScreenRow(const KitScreen& screen, int row);
 
 // Runs body with the current directory changed to dir, and changes back.
 class ScopedChdir {
