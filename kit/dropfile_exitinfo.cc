@@ -111,8 +111,8 @@ void OverlayExitInfo(ExitLayout layout, const unsigned char* b, DropValues* v) {
 
 // Written for this call: not left behind by an earlier call (a later write-back of this call
 // makes it newer, never older), and for the caller the drop file names.
-bool ForThisCall(const unsigned char* b, const timespec& exitModified,
-                 const timespec& dropModified, const DropValues& v) {
+bool ForThisCall(const unsigned char* b, const timespec& exitModified, const timespec& dropModified,
+                 const DropValues& v) {
   if (exitModified.tv_sec < dropModified.tv_sec - kWrittenTogetherSeconds) return false;
   char name[40];
   PascalString(b, 241, 35, name, sizeof name);
@@ -145,7 +145,9 @@ void DropReadExitInfo(const char* dropName, const timespec& dropModified, DropVa
   ExitLayout layout = LayoutOfSize(length);
   if (layout == kExitNone) return;
   if (!ForThisCall(gDropRead.exitBytes, facts.modified, dropModified, *v)) {
-    KitSysopLog(false, host, "EXITINFO.BBS is not of this call (older than %s, or another caller): ignored", dropName);
+    KitSysopLog(false, host,
+                "EXITINFO.BBS is not of this call (older than %s, or another caller): ignored",
+                dropName);
     return;
   }
   OverlayExitInfo(layout, gDropRead.exitBytes, v);
@@ -165,7 +167,8 @@ void DropWriteExitInfo(const KitControlBlock* control) {
   }
   if (control->MinutesLeft != gDropRead.minutes) {
     // The BBS counts the time used today: what the door used (or the sysop gave) moves it.
-    long elapsed = Integer(b, o.elapsed) + static_cast<long>(gDropRead.minutes) - control->MinutesLeft;
+    long elapsed =
+        Integer(b, o.elapsed) + static_cast<long>(gDropRead.minutes) - control->MinutesLeft;
     if (elapsed < 0) elapsed = 0;
     if (elapsed > INT16_MAX) elapsed = INT16_MAX;
     PutWord(b, o.elapsed, static_cast<unsigned>(elapsed));

@@ -157,8 +157,11 @@ struct Candidate {
   timespec modified;
 };
 
+// Files a BBS writes at once lie this close together; among them the order of the list holds.
+constexpr time_t kWrittenAtOnceSeconds = 2;
+
 bool Newer(const timespec& a, const timespec& b) {
-  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+  return a.tv_sec > b.tv_sec + kWrittenAtOnceSeconds;
 }
 
 // The candidates of one directory, newest first; among equals the order of the list.
@@ -198,8 +201,8 @@ int ListCandidates(const char* dir, const char* nodeName, Candidate* candidates)
   return count;
 }
 
-bool SearchDirectory(const char* dir, const char* nodeName, KitControlBlock* control,
-                     char* used, size_t usedSize) {
+bool SearchDirectory(const char* dir, const char* nodeName, KitControlBlock* control, char* used,
+                     size_t usedSize) {
   static Candidate candidates[kCandidates];
   int count = ListCandidates(dir, nodeName, candidates);
   for (int i = 0; i < count; ++i) {

@@ -292,9 +292,10 @@ bool ReadCallInfo(const TextLines& l, DropValues* v) {
 
 namespace {
 
-// A text file holds no control character but tab, the line ends and the Ctrl-Z that ends it.
-bool BinaryByte(int c) {
-  return c < 0x20 && c != '\t' && c != '\r' && c != '\n' && c != 0x1A;
+// Bytes of a text file that no writer of drop files puts in a line: NUL and other control
+// characters. A name may hold a few of them, so only a file full of them is binary.
+bool ControlByte(int c) {
+  return c < 0x20 && c != '\t' && c != '\r' && c != '\n';
 }
 
 }  // namespace
@@ -302,11 +303,16 @@ bool BinaryByte(int c) {
 bool DropTextFileLooksBinary(const char* dosName) {
   FILE* file = KitOpenFile(dosName, "rb");
   if (!file) return false;
+  long bytes = 0, controls = 0;
+  bool nul = false;
   int c;
-  bool binary = false;
-  while (!binary && (c = getc(file)) != EOF && c != 0x1A) binary = BinaryByte(c);
+  while ((c = getc(file)) != EOF && c != 0x1A) {
+    ++bytes;
+    if (c == 0) nul = true;
+    if (ControlByte(c)) ++controls;
+  }
   fclose(file);
-  return binary;
+  return nul || controls * 16 > bytes;
 }
 
 bool DropReadText(DropFormat format, const TextLines& lines, DropValues* v, int* shift) {

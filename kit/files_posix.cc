@@ -218,7 +218,8 @@ FILE* OpenWithFlags(const char* dosName, int flags, const char* streamMode, bool
     return nullptr;
   }
   struct stat st;
-  if (fstat(fd, &st) == 0 && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+  if (fstat(fd, &st) == 0 &&
+      (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
     close(fd);
     *status = KitFileFailed;
     return nullptr;
@@ -269,8 +270,8 @@ bool ReplaceWhole(const char* path, const void* data, size_t length, unsigned no
   // One name per node: a write-back of this node that was killed left it, and none of this
   // node runs now; the other nodes' names are theirs.
   char temp[PATH_MAX + 32];
-  int n = snprintf(temp, sizeof temp, "%.*s/.gatewell-%u.tmp", static_cast<int>(slash - path),
-                   path, node);
+  int n = snprintf(temp, sizeof temp, "%.*s/.gatewell-%u.tmp", static_cast<int>(slash - path), path,
+                   node);
   if (n < 0 || static_cast<size_t>(n) >= sizeof temp) return false;
   unlink(temp);
   int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

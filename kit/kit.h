@@ -52,8 +52,8 @@ struct KitControlBlock {
   bool LocalCall;        // no caller's line: the terminal is the local screen and keyboard
   char SysopName[40];
   char SystemName[40];
-  uint8_t CommType;     // DOOR32.SYS line 1: 0 local or standard streams, 1 serial, 2 socket
-  int32_t CommHandle;   // DOOR32.SYS line 2: the handle passed by the BBS
+  uint8_t CommType;    // DOOR32.SYS line 1: 0 local or standard streams, 1 serial, 2 socket
+  int32_t CommHandle;  // DOOR32.SYS line 2: the handle passed by the BBS
 
   // The site (configuration file).
   char BBSDir[60];
