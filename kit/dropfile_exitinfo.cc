@@ -145,9 +145,11 @@ void DropReadExitInfo(const char* dropName, const timespec& dropModified, DropVa
   ExitLayout layout = LayoutOfSize(length);
   if (layout == kExitNone) return;
   if (!ForThisCall(gDropRead.exitBytes, facts.modified, dropModified, *v)) {
-    KitSysopLog(false, host,
-                "EXITINFO.BBS is not of this call (older than %s, or another caller): ignored",
-                dropName);
+    char shown[kDropPathSize];
+    DropSysopPath(name, shown, sizeof shown);
+    KitSysopLog(false, shown,
+                "EXITINFO.BBS beside the drop file is not of this call (older, or of another "
+                "caller): ignored");
     return;
   }
   OverlayExitInfo(layout, gDropRead.exitBytes, v);

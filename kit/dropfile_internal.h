@@ -113,6 +113,8 @@ bool DropReadBytes(const char* dosName, unsigned char* buffer, size_t size, size
 // The absolute host path of a DOS name, so that the write-back does not depend on the
 // directory that is current at exit.
 bool DropAbsolutePath(const char* dosName, char* out, size_t size);
+// The name of a file as the sysop looks for it: absolute where it can be, the host path else.
+void DropSysopPath(const char* dosName, char* out, size_t size);
 // Replaces the file at the host path by data; tells the sysop when it failed.
 void DropReplaceFile(const char* path, const unsigned char* data, size_t length);
 

@@ -27,7 +27,7 @@ char gProblemFile[kDropPathSize];
 
 void SetProblem(const char* file, const char* text) {
   KitCopy(gProblem, sizeof gProblem, text);
-  KitCopy(gProblemFile, sizeof gProblemFile, file);
+  DropSysopPath(file, gProblemFile, sizeof gProblemFile);
 }
 
 void Apply(const DropValues& v, KitControlBlock* control) {
@@ -247,6 +247,11 @@ bool DropReadBytes(const char* dosName, unsigned char* buffer, size_t size, size
   return whole;
 }
 
+void DropSysopPath(const char* dosName, char* out, size_t size) {
+  if (DropAbsolutePath(dosName, out, size)) return;
+  if (!KitHostPath(dosName, out, size)) KitCopy(out, size, dosName);
+}
+
 bool DropAbsolutePath(const char* dosName, char* out, size_t size) {
   char host[kDropPathSize];
   return KitHostPath(dosName, host, sizeof host) && KitFileOs.AbsolutePath(host, out, size);
@@ -292,7 +297,7 @@ bool DropFileRead(KitControlBlock* control) {
     if (!SearchDirectory(dir, nodeName, control, used, sizeof used)) continue;
     if (i > 0 && control->BBSDir[0]) {
       char host[kDropPathSize];
-      if (!DropAbsolutePath(used, host, sizeof host)) KitCopy(host, sizeof host, used);
+      DropSysopPath(used, host, sizeof host);
       KitSysopLog(false, host, "no drop file in BBSDir; this one was used instead");
     }
     return true;
