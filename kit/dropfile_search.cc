@@ -128,7 +128,7 @@ bool TryNamedFile(const char* dosName, DropFormat format, KitControlBlock* contr
   FactsOf(dosName, &facts);
   if (facts.kind != KitKindRegular) {
     char text[sizeof gProblem];
-    snprintf(text, sizeof text, "the drop file cannot be read (%s)",
+    snprintf(text, sizeof text, "the drop file cannot be read: %s",
              facts.kind == KitKindMissing ? strerror(facts.error) : "not a regular file");
     SetProblem(dosName, text);
     return false;
@@ -248,8 +248,12 @@ bool DropReadBytes(const char* dosName, unsigned char* buffer, size_t size, size
 }
 
 void DropSysopPath(const char* dosName, char* out, size_t size) {
-  if (DropAbsolutePath(dosName, out, size)) return;
-  if (!KitHostPath(dosName, out, size)) KitCopy(out, size, dosName);
+  char host[kDropPathSize];
+  if (KitHostPath(dosName, host, sizeof host)) {
+    KitFileOs.ShownPath(host, out, size);
+  } else {
+    KitCopy(out, size, dosName);
+  }
 }
 
 bool DropAbsolutePath(const char* dosName, char* out, size_t size) {

@@ -17,7 +17,11 @@ struct KitFileFacts {
 struct KitFileOps {
   // Follows symbolic links.
   void (*Facts)(const char* hostPath, KitFileFacts* facts);
+  // The path with links resolved; false when it does not exist.
   bool (*AbsolutePath)(const char* hostPath, char* out, size_t size);
+  // The path as the sysop can find it: resolved where it exists, else joined to the current
+  // directory.
+  void (*ShownPath)(const char* hostPath, char* out, size_t size);
   // Writes data to a temporary file of this node beside path, then renames it over path, so
   // that path is always the old or the whole new file. A temporary file that an earlier,
   // killed write-back of the same node left behind is removed first.

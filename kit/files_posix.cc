@@ -252,6 +252,16 @@ bool AbsolutePath(const char* hostPath, char* out, size_t size) {
   return true;
 }
 
+void ShownPath(const char* hostPath, char* out, size_t size) {
+  if (AbsolutePath(hostPath, out, size)) return;
+  char cwd[PATH_MAX];
+  if (hostPath[0] != '/' && getcwd(cwd, sizeof cwd)) {
+    snprintf(out, size, "%s/%s", cwd, hostPath);
+  } else {
+    KitCopy(out, size, hostPath);
+  }
+}
+
 bool WriteAll(int fd, const void* data, size_t length) {
   const unsigned char* bytes = static_cast<const unsigned char*>(data);
   size_t done = 0;
@@ -291,7 +301,7 @@ bool ReplaceWhole(const char* path, const void* data, size_t length, unsigned no
 
 }  // namespace
 
-KitFileOps KitFileOs = {FileFacts, AbsolutePath, ReplaceWhole};
+KitFileOps KitFileOs = {FileFacts, AbsolutePath, ShownPath, ReplaceWhole};
 
 bool KitHostPath(const char* dosName, char* path, size_t size) {
   if (!dosName || size == 0) return false;
