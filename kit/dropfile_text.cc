@@ -294,6 +294,8 @@ namespace {
 
 // Bytes of a text file that no writer of drop files puts in a line: NUL and other control
 // characters. A name may hold a few of them, so only a file full of them is binary.
+constexpr long kLookedAtBytes = 65536;
+
 bool ControlByte(int c) {
   return c < 0x20 && c != '\t' && c != '\r' && c != '\n';
 }
@@ -306,7 +308,8 @@ bool DropTextFileLooksBinary(const char* dosName) {
   long bytes = 0, controls = 0;
   bool nul = false;
   int c;
-  while ((c = getc(file)) != EOF && c != 0x1A) {
+  // A drop file is a few kilobytes: its start tells enough.
+  while (bytes < kLookedAtBytes && (c = getc(file)) != EOF && c != 0x1A) {
     ++bytes;
     if (c == 0) nul = true;
     if (ControlByte(c)) ++controls;
