@@ -157,11 +157,13 @@ struct Candidate {
   timespec modified;
 };
 
-// Files a BBS writes at once lie this close together; among them the order of the list holds.
-constexpr time_t kWrittenAtOnceSeconds = 2;
-
+// Files a BBS writes at once lie less than a second apart; among them the order of the list
+// holds.
 bool Newer(const timespec& a, const timespec& b) {
-  return a.tv_sec > b.tv_sec + kWrittenAtOnceSeconds;
+  constexpr int64_t kAtOnceNs = 1000000000;
+  int64_t difference = (static_cast<int64_t>(a.tv_sec) - b.tv_sec) * 1000000000 +
+                       (static_cast<int64_t>(a.tv_nsec) - b.tv_nsec);
+  return difference >= kAtOnceNs;
 }
 
 // The candidates of one directory, newest first; among equals the order of the list.

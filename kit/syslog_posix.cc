@@ -31,6 +31,8 @@ unsigned NodeNumber() {
   return KitControl.NodeSet || KitControl.Node ? KitControl.Node : 1;
 }
 
+// Never waits: a system log that is full or stuck costs the message its way there, not the
+// caller a hang.
 bool SendTo(const char* socketPath, int type, const char* data, size_t length) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -39,7 +41,7 @@ bool SendTo(const char* socketPath, int type, const char* data, size_t length) {
   int fd = socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   bool sent = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-              send(fd, data, length, MSG_NOSIGNAL) == static_cast<ssize_t>(length);
+              send(fd, data, length, MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(length);
   close(fd);
   return sent;
 }

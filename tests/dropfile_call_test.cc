@@ -141,7 +141,7 @@ TEST_F(CallFileTest, Door32WritersVariants) {
 TEST_F(CallFileTest, Door32ComesAfterTheOlderFormatsAndIsNotWrittenBack) {
   // Written at once with a DORINFO: the DORINFO is read.
   Write("DORINFO1.DEF", Fixture("enigma/DORINFO1.DEF"), 0);
-  Write("door32.sys", Fixture("enigma/door32.sys"), 1);
+  Write("door32.sys", Fixture("enigma/door32.sys"), 0);
   ASSERT_TRUE(DropFileRead(&KitControl));
   EXPECT_STREQ(KitControl.UserName, "John John");
   // Clearly newer: the DOOR32.SYS is read, and nothing is written back into it.
