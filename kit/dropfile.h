@@ -5,9 +5,14 @@
 
 #include "kit/kit.h"
 
-// Searches the drop-file candidates and reads the first readable one (with an EXITINFO.BBS
-// beside it) into control. False when no drop file could be read.
+// Reads the drop file of this call (DropFileName, else GATEWELL_DROPFILE), or else the first
+// readable candidate of the search, with an EXITINFO.BBS of the same call beside it, into
+// control. False when no drop file could be read.
 bool DropFileRead(KitControlBlock* control);
+// The drop file (or directory) the BBS named for this call; null when none was named.
+const char* DropFileGiven(const KitControlBlock* control);
+// Why the last DropFileRead read nothing, for the sysop; file is the file concerned, or "".
+const char* DropFileProblem(const char** file);
 // Writes the caller's values back into the file read (EXITINFO.BBS, CHAIN.TXT, SFDOORS.DAT or
 // DOOR.SYS); does nothing for the others or when none was read.
 void DropFileWriteBack(const KitControlBlock* control);

@@ -8,10 +8,13 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "kit/files_platform.h"
 #include "kit/kit.h"
 #include "kit/platform.h"
 
@@ -208,23 +211,97 @@ FILE* OpenWithFlags(const char* dosName, int flags, const char* streamMode, bool
     *status = KitFileFailed;
     return nullptr;
   }
-  int fd = KitOs.Open(path, flags | O_CLOEXEC, 0666);
+  // Not blocking, so that a FIFO in a file's place is refused rather than waited on.
+  int fd = KitOs.Open(path, flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) {
     *status = StatusOf(errno);
     return nullptr;
   }
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) == 0 &&
+      (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
     close(fd);
     *status = KitFileFailed;
     return nullptr;
   }
+  int fdFlags = fcntl(fd, F_GETFL);
+  if (fdFlags >= 0) fcntl(fd, F_SETFL, fdFlags & ~O_NONBLOCK);
   FILE* f = WrapDescriptor(fd, streamMode, text);
   *status = f ? KitFileOk : KitFileFailed;
   return f;
 }
 
+void FileFacts(const char* hostPath, KitFileFacts* facts) {
+  struct stat st;
+  *facts = KitFileFacts{};
+  if (stat(hostPath, &st) != 0) {
+    facts->kind = KitKindMissing;
+    facts->error = errno;
+    return;
+  }
+  facts->modified = st.st_mtim;
+  facts->kind = S_ISREG(st.st_mode)   ? KitKindRegular
+                : S_ISDIR(st.st_mode) ? KitKindDirectory
+                                      : KitKindOther;
+}
+
+bool AbsolutePath(const char* hostPath, char* out, size_t size) {
+  char resolved[PATH_MAX];
+  if (!realpath(hostPath, resolved) || strlen(resolved) >= size) return false;
+  KitCopy(out, size, resolved);
+  return true;
+}
+
+void ShownPath(const char* hostPath, char* out, size_t size) {
+  if (AbsolutePath(hostPath, out, size)) return;
+  char cwd[PATH_MAX];
+  if (hostPath[0] != '/' && getcwd(cwd, sizeof cwd)) {
+    snprintf(out, size, "%s/%s", cwd, hostPath);
+  } else {
+    KitCopy(out, size, hostPath);
+  }
+}
+
+bool WriteAll(int fd, const void* data, size_t length) {
+  const unsigned char* bytes = static_cast<const unsigned char*>(data);
+  size_t done = 0;
+  while (done < length) {
+    ssize_t w = write(fd, bytes + done, length - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    done += static_cast<size_t>(w);
+  }
+  return true;
+}
+
+bool ReplaceWhole(const char* path, const void* data, size_t length, unsigned node) {
+  const char* slash = strrchr(path, '/');
+  if (!slash) return false;
+  // One name per node: a write-back of this node that was killed left it, and none of this
+  // node runs now; the other nodes' names are theirs.
+  char temp[PATH_MAX + 32];
+  int n = snprintf(temp, sizeof temp, "%.*s/.gatewell-%u.tmp", static_cast<int>(slash - path), path,
+                   node);
+  if (n < 0 || static_cast<size_t>(n) >= sizeof temp) return false;
+  unlink(temp);
+  int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  struct stat st;
+  if (stat(path, &st) == 0) {
+    (void)fchmod(fd, st.st_mode & 07777);
+    // Keeps the BBS's owner where the door may (as root); elsewhere the file stays the door's.
+    (void)!fchown(fd, st.st_uid, st.st_gid);
+  }
+  bool ok = WriteAll(fd, data, length) && fsync(fd) == 0;
+  if (close(fd) != 0) ok = false;
+  if (ok && rename(temp, path) != 0) ok = false;
+  if (!ok) unlink(temp);
+  return ok;
+}
+
 }  // namespace
+
+KitFileOps KitFileOs = {FileFacts, AbsolutePath, ShownPath, ReplaceWhole};
 
 bool KitHostPath(const char* dosName, char* path, size_t size) {
   if (!dosName || size == 0) return false;

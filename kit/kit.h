@@ -27,6 +27,9 @@ struct KitControlBlock {
   void (*AfterChatHook)();
   char ProgramName[40];
   char StatusHelpText[80];  // bottom row of the standard style's help display
+  // The drop file of this call (a file, or the directory the BBS writes it to); null: the
+  // environment variable GATEWELL_DROPFILE, else the search of the drop-file directories.
+  const char* DropFileName;
 
   // The caller.
   char UserName[36];
@@ -49,6 +52,8 @@ struct KitControlBlock {
   bool LocalCall;        // no caller's line: the terminal is the local screen and keyboard
   char SysopName[40];
   char SystemName[40];
+  uint8_t CommType;    // DOOR32.SYS line 1: 0 local or standard streams, 1 serial, 2 socket
+  int32_t CommHandle;  // DOOR32.SYS line 2: the handle passed by the BBS
 
   // The site (configuration file).
   char BBSDir[60];
@@ -192,6 +197,12 @@ long KitDecimalValue(const char* text);
 // A number the way configuration values are written: every character before the first decimal
 // digit is skipped, then the digits are read; none gives 0. Keeps the low 32 bits.
 uint32_t KitConfigNumber(const char* text);
+
+// The sysop's copy of a critical error or warning: to the system log (identity "gatewell",
+// with the node and file, the file concerned or null), else appended to gatewell.err in the
+// start directory. Never to the caller.
+void KitSysopLog(bool critical, const char* file, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 
 // Bounded copy: always terminates, never writes past size bytes.
 void KitCopy(char* destination, size_t size, const char* source);

@@ -21,7 +21,7 @@ constexpr char kPagePrompt[] = "Continue? [Y/n/=]";
 constexpr uint8_t kStopKeys[] = {0x03, 0x0B, 0x18};  // Ctrl-C, Ctrl-K, Ctrl-X
 constexpr uint8_t kPauseKey = 0x13;                  // Ctrl-S
 // RIPscrip: reset the windows and set the text window to the whole screen.
-constexpr char kRipClear[] = "!|*|w0000270O12\n\r";
+constexpr char kRipClear[] = "!|*|w0000270O12\r\n";
 
 void SendAttribute(uint8_t attribute) {
   char code[32];
@@ -277,7 +277,12 @@ void KitRepeat(char character, uint8_t count) {
 void KitClearScreen() {
   if (!KitControl.ScreenClearing) return;
   if (KitControl.RIP) KitSend(kRipClear, sizeof kRipClear - 1);
-  KitSend("\f", 1);
+  // Terminals of the xterm family take a form feed as a line feed.
+  if (KitControl.ANSI && !KitControl.AVATAR) {
+    KitSend("\f\x1b[2J\x1b[H", 8);
+  } else {
+    KitSend("\f", 1);
+  }
   S.attribKnown = false;
 }
 

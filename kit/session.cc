@@ -32,12 +32,14 @@ constexpr int kMaxWaitMs = 1000;        // longest single block, so limits are s
 
 constexpr const char* kStyleNames[] = {"STANDARD", "REMOTEACCESS", "WILDCAT", "PCBOARD"};
 
-// The name in the kit's critical errors: the program name up to its first blank.
-void CriticalError(const char* text) {
+// The name in the kit's critical errors: the program name up to its first blank. The caller
+// gets the one line; the sysop's copy names the file and the reason.
+void CriticalError(const char* text, const char* file, const char* reason) {
   const char* name = KitControl.ProgramName[0] ? KitControl.ProgramName : "Door";
   int length = static_cast<int>(strcspn(name, " "));
   fprintf(stderr, "Critical Error [%.*s]: %s\n", length, name, text);
   fflush(stderr);
+  KitSysopLog(true, file, "Critical Error [%.*s]: %s (%s)", length, name, text, reason);
   KitLineRestore();
   Terminate(0);
 }
@@ -156,7 +158,11 @@ void KitStartSession() {
     if (KitControl.MinutesLeft == 0) KitControl.MinutesLeft = 30;
   } else {
     uint8_t configuredPort = KitControl.SerialPort;
-    if (!DropFileRead(&KitControl)) CriticalError("Unable to read door information (drop) file.");
+    if (!DropFileRead(&KitControl)) {
+      const char* file;
+      const char* reason = DropFileProblem(&file);
+      CriticalError("Unable to read door information (drop) file.", file, reason);
+    }
     // "SerialPort" of the configuration file replaces the drop file's port.
     if (configuredPort != 255 && !KitControl.LocalCall) KitControl.SerialPort = configuredPort;
   }

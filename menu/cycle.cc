@@ -54,7 +54,7 @@ int ShownDoorCount() {
       KitPrintf("%s [01-%d]: ", MenuPrompt(), ShownDoorCount());
       KitClearInput();
       KitInputString(input, 2, '\r', '9');
-      KitPrintf("!|*|1K|w0000270O12|#|#|#\n\r");
+      KitPrintf("!|*|1K|w0000270O12|#|#|#\r\n");
     } else {
       KitPrintf("%s [1-%d]: ", MenuPrompt(), ShownDoorCount());
       KitClearInput();

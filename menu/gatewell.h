@@ -19,6 +19,7 @@ struct SessionOptions {
   char L[OptionNameMax + 1];
   bool CSet, SSet, LSet;
   bool H, R;
+  const char* D;  // the drop file of this call, as given (never cut); null: none
 };
 
 constexpr int DoorListSize = 99;  // the header and 98 doors

@@ -64,6 +64,13 @@ void ScanOptions(int argc, const char* const* argv, SessionOptions* options) {
                 strlen(argument) >= 3 ? argument + 3 : "");
     }
   }
+  // A path is kept whole: a cut one would name another file.
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (argument[0] && toupper(static_cast<unsigned char>(argument[1])) == 'D') {
+      options->D = strlen(argument) >= 3 ? argument + 3 : "";
+    }
+  }
 }
 
 void FormTempBatchFile() {
@@ -119,6 +126,7 @@ int GatewellMain(int argc, char** argv) {
   FormTempBatchFile();
   KitControl.ConfigReaderHook = ReadConfigFile;
   KitControl.ConfigFileName = Options.CSet ? Options.C : nullptr;
+  KitControl.DropFileName = Options.D;
   KitControl.StatusStyleHook = KitStatusStyleSelector;
   KitControl.BeforeChatHook = SaveScreenBeforeChat;
   KitControl.AfterChatHook = RestoreScreenAfterChat;
@@ -133,8 +141,8 @@ int GatewellMain(int argc, char** argv) {
   }
   LoadDoorList(Options.L);  // without L the name is empty and no list loads
   if (DoorList.DoorCount < 0) {
-    fprintf(stderr, "%s: no door list could be read from \"%s\"\n", GatewellVersion,
-            Options.LSet ? Options.L : "");
+    fprintf(stderr, "%s: no door list could be read\n", GatewellVersion);
+    KitSysopLog(false, Options.LSet ? Options.L : "", "no door list could be read");
   }
   if (Options.R) ReadTribbsSys();
   if (Options.SSet) FormLevelScreenName(KitControl.Security);

@@ -27,17 +27,17 @@ constexpr int kColumnDoors = 12;
 void Button(const char* x, int row, char half, int door) {
   const char* label =
       DoorHidden(door, KitControl.Security) ? "********" : DoorList.Entries[door].Name;
-  KitPrintf("!|1U%s%d%c00000000<>%s<>%d^M\n\r", x, row, half, label, door);
+  KitPrintf("!|1U%s%d%c00000000<>%s<>%d^M\r\n", x, row, half, label, door);
 }
 
 }  // namespace
 
 void DrawRipMenu() {
-  KitPrintf("!|*|1K|w000L270N12|1B00000200LC0500000F080700000007000000\n\r");
-  KitPrintf("!|1B00000201E80300000F080700000007000000|1UF474HA7N0000<>Exit<>^M|S0%c07\n\r",
+  KitPrintf("!|*|1K|w000L270N12|1B00000200LC0500000F080700000007000000\r\n");
+  KitPrintf("!|1B00000201E80300000F080700000007000000|1UF474HA7N0000<>Exit<>^M|S0%c07\r\n",
             ColourAt(7, kBarPattern));
   char buttons = ColourAt(6, kButtonColour);
-  KitPrintf("!|B0000HP6O|1B50090201E8020F000%c080%c00000007000000|Y00000100\n\r", buttons, buttons);
+  KitPrintf("!|B0000HP6O|1B50090201E8020F000%c080%c00000007000000|Y00000100\r\n", buttons, buttons);
   int doors = DoorList.DoorCount;
   for (const RipColumn& column : kColumns) {
     int bound = column.first + kColumnDoors;
@@ -48,5 +48,5 @@ void DrawRipMenu() {
       if (door <= doors) Button(column.x, row, 'Z', door);
     }
   }
-  KitPrintf("!|#|#|#\n\r");
+  KitPrintf("!|#|#|#\r\n");
 }

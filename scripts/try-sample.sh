@@ -10,4 +10,10 @@ site="$top/build/sample-site"
 rm -rf "$site"
 cp -R "$top/examples/site" "$site"
 cd "$site"
-GATEWELL="$top/build/gatewell" exec ./gatewell-loop.sh
+# The site holds no drop file: this local call is the sysop's, by "LocalMode" in a
+# configuration of its own.
+{
+  cat door.cfg
+  echo "LocalMode"
+} >try-local.cfg
+GATEWELL="$top/build/gatewell" exec ./gatewell-loop.sh 1 - /C:try-local.cfg

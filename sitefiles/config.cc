@@ -30,7 +30,8 @@ struct HeldBack {
 };
 
 HeldBack held;
-int today;  // weekday, Sunday 0, read once per reading
+int today;                     // weekday, Sunday 0, read once per reading
+const char* readingFile = "";  // for the sysop's warnings
 
 enum ConfigKind : uint8_t {
   kNumber,       // decimal, in the width of the target; low..high or left as it is
@@ -169,12 +170,20 @@ void CarryOut(const ConfigKeyword& k, const char* value) {
       *static_cast<bool*>(k.target) = true;
       break;
     case kText:
+      if (strlen(value) >= k.size) {
+        KitSysopLog(false, readingFile, "the value of %s was cut to %zu characters", k.name,
+                    k.size - 1);
+      }
       KitCopy(static_cast<char*>(k.target), k.size, value);
       break;
     case kColour:
       *static_cast<uint8_t*>(k.target) = KitColourDescription(value);
       break;
     case kDoorDir:
+      if (strlen(value) >= k.size + (value[0] && value[strlen(value) - 1] == '\\')) {
+        KitSysopLog(false, readingFile, "the value of %s was cut to %zu characters", k.name,
+                    k.size - 1);
+      }
       ConfigDoorDir(value, static_cast<char*>(k.target), k.size);
       break;
     case kPagingHours:
@@ -285,6 +294,7 @@ void ConfigReadLine(const char* text) {
       return;
     }
   }
+  KitSysopLog(false, readingFile, "a line was not understood and is skipped: %.40s", keyword);
 }
 
 void ConfigReadLines(const char* fileName) {
@@ -292,10 +302,12 @@ void ConfigReadLines(const char* fileName) {
   KitTimeOfDay(&hour, &minute, &weekday);
   ConfigBegin(weekday);
 
+  readingFile = fileName;
   FILE* file = KitOpenFile(fileName, "r");
   if (!file) {
     const char* bare = BareName(fileName);
     if (bare) file = KitOpenFile(bare, "r");
+    if (file) readingFile = bare;
   }
   if (file) {
     // One byte more than a line: a longer line is read on as the next one.
@@ -303,6 +315,7 @@ void ConfigReadLines(const char* fileName) {
     while (fgets(line, sizeof line, file)) ConfigReadLine(line);
     fclose(file);
   }
+  readingFile = "";
   CustomDropClose();
 }
 

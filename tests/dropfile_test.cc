@@ -626,7 +626,7 @@ const std::string kDorinfo = Dos({"RA CENTRAL", "ANDREW", "MILNER", "COM1", "192
 std::string Ra2ExitInfo() {
   return ExitInfo(2363)
       .Word(0, 19200)
-      .String(241, "Real Name")
+      .String(241, "Text Name")  // the DORINFO's caller: written for this call
       .String(277, "Real Town")
       .String(507, "Handle")
       .Byte(675, 0x08 | 0x02)  // ANSI, clear screen, no more prompt
@@ -643,7 +643,7 @@ TEST_F(DropFileTest, Ra2ExitInfoOverridesTheDorinfoBesideIt) {
   Write("DORINFO1.DEF", kDorinfo);
   Write("EXITINFO.BBS", Ra2ExitInfo());
   ASSERT_TRUE(DropFileRead(&KitControl));
-  EXPECT_STREQ(KitControl.UserName, "Real Name");
+  EXPECT_STREQ(KitControl.UserName, "Text Name");
   EXPECT_STREQ(KitControl.Alias, "Handle");
   EXPECT_STREQ(KitControl.Location, "Real Town");
   EXPECT_EQ(KitControl.Security, 200);
@@ -663,7 +663,8 @@ TEST_F(DropFileTest, Ra2ExitInfoOverridesTheDorinfoBesideIt) {
 TEST_F(DropFileTest, Ra1AndQuickBbsExitInfoLayouts) {
   // RA 1.x: more prompt only, AVATAR in Attribute2, the handle in the extra record; a time
   // limit above the DORINFO's minutes leaves them.
-  Write("DORINFO1.DEF", kDorinfo);
+  Write("DORINFO1.DEF", Dos({"RA CENTRAL", "ANDREW", "MILNER", "COM1", "19200 BAUD,N,8,1", "0",
+                             std::string(35, 'X').c_str(), "", "TEXT TOWN", "0", "10", "60"}));
   Write("EXITINFO.BBS", ExitInfo(1493)
                             .String(241, std::string(35, 'X'), 200)
                             .Byte(360, 0x04)
@@ -690,7 +691,7 @@ TEST_F(DropFileTest, Ra1AndQuickBbsExitInfoLayouts) {
   std::filesystem::remove(Path("DORINFO1.DEF"));
   CopyEnigma("DOOR.SYS");
   Write("EXITINFO.BBS", ExitInfo(903)
-                            .String(241, "Quick User")
+                            .String(241, "john doe")  // the DOOR.SYS's alias
                             .Byte(360, 0x02)
                             .Word(373, 75)
                             .Word(389, 20)
@@ -704,7 +705,7 @@ TEST_F(DropFileTest, Ra1AndQuickBbsExitInfoLayouts) {
   KitControl = {};
   KitControl.Node = 1;
   ASSERT_TRUE(DropFileRead(&KitControl));
-  EXPECT_STREQ(KitControl.UserName, "Quick User");
+  EXPECT_STREQ(KitControl.UserName, "john doe");
   EXPECT_STREQ(KitControl.Alias, "John Doe");  // DOOR.SYS's
   EXPECT_EQ(KitControl.Security, 75);
   EXPECT_EQ(KitControl.MinutesLeft, 15);
@@ -716,7 +717,12 @@ TEST_F(DropFileTest, Ra1AndQuickBbsExitInfoLayouts) {
   EXPECT_EQ(KitControl.ScreenLength, 50);
 
   // QuickBBS 2.75.
-  Write("EXITINFO.BBS", ExitInfo(644).Byte(360, 0x08 | 0x04).Word(373, 5).Word(389, 22).bytes());
+  Write("EXITINFO.BBS", ExitInfo(644)
+                            .String(241, "John Q Doe")
+                            .Byte(360, 0x08 | 0x04)
+                            .Word(373, 5)
+                            .Word(389, 22)
+                            .bytes());
   KitControl = {};
   KitControl.Node = 1;
   ASSERT_TRUE(DropFileRead(&KitControl));
@@ -748,13 +754,13 @@ TEST_F(DropFileTest, ExitInfoBesideAFileNamedByBBSDirOrFoundInADirectory) {
   Write("EXITINFO.BBS", ExitInfo(2363).String(241, "Wrong Directory").bytes());
   KitCopy(KitControl.BBSDir, sizeof KitControl.BBSDir, "bbs\\DORINFO1.DEF");
   ASSERT_TRUE(DropFileRead(&KitControl));
-  EXPECT_STREQ(KitControl.UserName, "Real Name");
+  EXPECT_STREQ(KitControl.UserName, "Text Name");
 
   KitControl = {};
   KitControl.Node = 1;
   KitCopy(KitControl.BBSDir, sizeof KitControl.BBSDir, "bbs");
   ASSERT_TRUE(DropFileRead(&KitControl));
-  EXPECT_STREQ(KitControl.UserName, "Real Name");
+  EXPECT_STREQ(KitControl.UserName, "Text Name");
 }
 
 // ---- Write-back ----
@@ -928,7 +934,8 @@ TEST_F(DropFileTest, ExitInfoWriteBackOfTheOlderLayouts) {
   // time used goes down, never below 0.
   std::string door = EnigmaFixture("DOOR.SYS");
   Write("DOOR.SYS", door);
-  std::string original = ExitInfo(1493).Word(373, 40).Word(387, 3).Word(435, 200).bytes();
+  std::string original =
+      ExitInfo(1493).String(241, "John Q Doe").Word(373, 40).Word(387, 3).Word(435, 200).bytes();
   Write("EXITINFO.BBS", original);
   ASSERT_TRUE(DropFileRead(&KitControl));
   ASSERT_EQ(KitControl.MinutesLeft, 200);

@@ -233,7 +233,7 @@ TEST_F(Site, AnsiCallerGetsColours) {
   EXPECT_EQ(run.Finish(), 100);
   // Frame 0xE1: blue on brown, flashing; after the clear a full sequence starting with 0.
   const std::string& out = run.output();
-  EXPECT_EQ(out.substr(0, 14), "\f\x1b[0;5;34;43m\xC9");
+  EXPECT_EQ(out.substr(0, 21), "\f\x1b[2J\x1b[H\x1b[0;5;34;43m\xC9");
   // Leaving flashing for bright white on black needs a reset.
   EXPECT_NE(out.find("\xBB\x1b[0;1;37;40m\n\r"), std::string::npos);
 }
@@ -245,7 +245,8 @@ TEST_F(Site, ScreenFileReplacesTheBuiltInMenu) {
   run.Answer("[1-2]: ", "\r");
   EXPECT_EQ(run.Finish(), 100);
   EXPECT_EQ(run.output(),
-            "\x1b[2JOUR DOORS\r\n\x1b[0;1;37;40m45 Minutes Left!\n\rPick a door [1-2]: \r\n\f");
+            "\x1b[2JOUR DOORS\r\n\x1b[0;1;37;40m45 Minutes Left!\n\rPick a door [1-2]: "
+            "\r\n\f\x1b[2J\x1b[H");
 }
 
 // A pseudo-terminal as Linux BBS packages hand it over: cooked mode, echo on.

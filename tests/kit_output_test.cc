@@ -95,7 +95,7 @@ TEST_F(KitOutput, AnsiCallerGetsAFullSequenceAfterAClear) {
   KitSetAttrib(0x1F);
   EXPECT_EQ(TakeSent(), "\x1b[37m");
   KitClearScreen();
-  EXPECT_EQ(TakeSent(), "\f");
+  EXPECT_EQ(TakeSent(), "\f\x1b[2J\x1b[H");  // the form feed alone clears no xterm
   KitSetAttrib(0x1F);
   EXPECT_EQ(TakeSent(), "\x1b[0;1;37;44m");
   KitRepeat('-', 3);
@@ -151,7 +151,7 @@ TEST_F(KitOutput, ClearScreen) {
   KitPrintf("abc");
   TakeSent();
   KitClearScreen();
-  EXPECT_EQ(TakeSent(), "!|*|w0000270O12\n\r\f");
+  EXPECT_EQ(TakeSent(), "!|*|w0000270O12\r\n\f\x1b[2J\x1b[H");
   for (int row = 0; row < KitDoorRows; ++row) EXPECT_EQ(ScreenRow(row), "") << row;
 }
 

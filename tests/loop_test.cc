@@ -35,7 +35,7 @@ TEST(OuterLoop, RunsTheDoorAndComesBackOnTheNodesOwnDropFile) {
   ASSERT_TRUE(run.WaitFor("hello from the door\n"));
   ASSERT_TRUE(run.WaitFor("22 Minutes Left!"));  // started again after the door
   run.Answer("[1-2]: ", "\r");
-  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_EQ(run.Finish(), 100);  // Gatewell's own status, for the BBS's log
   std::string log = ReadFile(dir / "DOOR.LOG");
   EXPECT_NE(log.find("    Executed door: Hello at "), std::string::npos);
   EXPECT_NE(log.find("\r\n\r        Returned from door at "), std::string::npos);
@@ -53,7 +53,7 @@ TEST(OuterLoop, RunsTheDoorInTheDoorDirectory) {
   run.Answer("[1-1]: ", "1\r");
   ASSERT_TRUE(run.WaitFor("/games\n"));  // the door ran where the temporary batch file lies
   run.Answer("[1-1]: ", "\r");
-  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_EQ(run.Finish(), 100);  // Gatewell's own status, for the BBS's log
   EXPECT_NE(ReadFile(dir / "games/DOOR.LOG").find("Returned from door at "), std::string::npos);
 }
 

@@ -66,17 +66,17 @@ std::string ButtonLine(int door, const std::string& label) {
   int column = (door - 1) / 12;
   int y = 17 + 18 * ((door - 1) % 12);
   return "!|1U" + MegaNum(left[column]) + MegaNum(y) + "00000000<>" + label + "<>" +
-         std::to_string(door) + "^M\n\r";
+         std::to_string(door) + "^M\r\n";
 }
 
 std::string MenuHead(char buttonColour, char barPattern) {
-  return std::string("!|*|1K|w000L270N12|1B00000200LC0500000F080700000007000000\n\r") +
+  return std::string("!|*|1K|w000L270N12|1B00000200LC0500000F080700000007000000\r\n") +
          "!|1B00000201E80300000F080700000007000000|1UF474HA7N0000<>Exit<>^M|S0" + barPattern +
-         "07\n\r" + "!|B0000HP6O|1B50090201E8020F000" + buttonColour + "080" + buttonColour +
-         "00000007000000|Y00000100\n\r";
+         "07\r\n" + "!|B0000HP6O|1B50090201E8020F000" + buttonColour + "080" + buttonColour +
+         "00000007000000|Y00000100\r\n";
 }
 
-const char kMenuEnd[] = "!|#|#|#\n\r";
+const char kMenuEnd[] = "!|#|#|#\r\n";
 
 std::string DoorName(int door) {
   return "Door " + std::to_string(door);
@@ -104,9 +104,9 @@ TEST_F(RipKit, ButtonsAtTheEdgesOfTheColumns) {
   for (int door = 1; door <= 36; ++door) SetDoor(door, DoorName(door).c_str());
   std::string menu = Draw();
   for (const char* line :
-       {"!|1U080H00000000<>Door 1<>1^M\n\r", "!|1U080Z00000000<>Door 2<>2^M\n\r",
-        "!|1U085Z00000000<>Door 12<>12^M\n\r", "!|1U690H00000000<>Door 13<>13^M\n\r",
-        "!|1UC90H00000000<>Door 25<>25^M\n\r", "!|1UC95Z00000000<>Door 36<>36^M\n\r"}) {
+       {"!|1U080H00000000<>Door 1<>1^M\r\n", "!|1U080Z00000000<>Door 2<>2^M\r\n",
+        "!|1U085Z00000000<>Door 12<>12^M\r\n", "!|1U690H00000000<>Door 13<>13^M\r\n",
+        "!|1UC90H00000000<>Door 25<>25^M\r\n", "!|1UC95Z00000000<>Door 36<>36^M\r\n"}) {
     EXPECT_NE(menu.find(line), std::string::npos) << line;
   }
 }
@@ -144,7 +144,7 @@ TEST_F(RipKit, HiddenDoorsKeepTheirButtonAndNumber) {
   SetDoor(5, "Chess", "20");
   Options.H = true;
   KitControl.Security = 10;
-  EXPECT_NE(Draw().find("\n\r!|1U082H00000000<>********<>5^M\n\r!|#|#|#\n\r"), std::string::npos);
+  EXPECT_NE(Draw().find("\r\n!|1U082H00000000<>********<>5^M\r\n!|#|#|#\r\n"), std::string::npos);
 }
 
 // Positions 6 and 7 of the colours go out as they stand; stand-ins fill a short text.
@@ -171,7 +171,7 @@ TEST_F(RipKit, ColourCharactersAndTheirStandIns) {
   Reset();
   SetColours("1E,4F,E1");
   std::string menu = Draw();
-  EXPECT_NE(menu.find("|S0107\n\r"), std::string::npos);
+  EXPECT_NE(menu.find("|S0107\r\n"), std::string::npos);
   EXPECT_NE(menu.find("|1B50090201E8020F000E080E00000007000000|"), std::string::npos);
 }
 
@@ -183,12 +183,12 @@ TEST_F(RipKit, DoorNamesGoThroughTheKitsFormatting) {
     const char* button;
   };
   const Case cases[] = {
-      {"Trade|Wars", false, "!|1U080H00000000<>Trade|Wars<>1^M\n\r"},
-      {"100% Fun %s", false, "!|1U080H00000000<>100% Fun %s<>1^M\n\r"},
-      {"Red `red`Dragon", false, "!|1U080H00000000<>Red Dragon<>1^M\n\r"},
-      {"Red `red`Dragon", true, "!|1U080H00000000<>Red \x1b[0;31;40mDragon<>1^M\n\r"},
-      {"At@\x1fSign", false, "!|1U080H00000000<>AtSign<>1^M\n\r"},
-      {"At@\xffSign", false, "!|1U080H00000000<>AtSign<>1^M\n\r"},
+      {"Trade|Wars", false, "!|1U080H00000000<>Trade|Wars<>1^M\r\n"},
+      {"100% Fun %s", false, "!|1U080H00000000<>100% Fun %s<>1^M\r\n"},
+      {"Red `red`Dragon", false, "!|1U080H00000000<>Red Dragon<>1^M\r\n"},
+      {"Red `red`Dragon", true, "!|1U080H00000000<>Red \x1b[0;31;40mDragon<>1^M\r\n"},
+      {"At@\x1fSign", false, "!|1U080H00000000<>AtSign<>1^M\r\n"},
+      {"At@\xffSign", false, "!|1U080H00000000<>AtSign<>1^M\r\n"},
       // An open description runs to the end of the text: the rest of the button goes with it.
       {"Open`bright", false, "!|1U080H00000000<>Open"},
   };
@@ -266,7 +266,7 @@ struct RipSite {
 
 // One pass up to the prompt: the clear, the buttons, the minutes and the prompt.
 std::string RipPass() {
-  std::string pass = "!|*|w0000270O12\n\r\f" + MenuHead('E', '1');
+  std::string pass = "!|*|w0000270O12\r\n\f" + MenuHead('E', '1');
   for (int door = 1; door <= 4; ++door) pass += ButtonLine(door, DoorName(door));
   return pass + ButtonLine(5, "Five") + kMenuEnd + "\n\r45 Minutes Left!\n\rPick a door [01-5]: ";
 }
@@ -286,7 +286,7 @@ bool IsHandOffLine(const std::string& log) {
          log.compare(head.size() + 5, tail.size(), tail) == 0;
 }
 
-const char kRipReset[] = "!|*|1K|w0000270O12|#|#|#\n\r";
+const char kRipReset[] = "!|*|1K|w0000270O12|#|#|#\r\n";
 
 TEST(RipCycle, ChoicesAtThePrompt) {
   struct Case {
@@ -356,7 +356,7 @@ TEST(RipCycle, RipScreenFileReplacesTheButtons) {
   DoorRun run(site.Run({"/S:MENU"}));
   run.Answer("[01-5]: ", "\r");
   EXPECT_EQ(run.Finish(), 100);
-  EXPECT_EQ(run.output(), "!|*|w0000270O12\n\r\f" + rip +
+  EXPECT_EQ(run.output(), "!|*|w0000270O12\r\n\f" + rip +
                               "\n\r45 Minutes Left!\n\rPick a door [01-5]: \r\n" + kRipReset);
 }
 

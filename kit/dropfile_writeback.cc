@@ -1,0 +1,121 @@
+// The write-back at exit: the caller's time left and a changed security level go into the
+// file read, every other byte as the BBS wrote it, the file replaced whole.
+#include <cstdio>
+#include <cstring>
+
+#include "kit/dropfile.h"
+#include "kit/dropfile_internal.h"
+#include "kit/files_platform.h"
+
+namespace {
+
+constexpr long kMaxWrittenSeconds = 32767;  // 16-bit readers
+
+// value written the way the original line wrote its number: right-aligned in the same width
+// when it had leading blanks, with ".00" when it had a fraction.
+void FormatLike(const unsigned char* original, size_t length, long value, char* out, size_t size) {
+  size_t blanks = 0;
+  while (blanks < length && original[blanks] == ' ') ++blanks;
+  bool fraction = memchr(original, '.', length) != nullptr;
+  char number[32];
+  snprintf(number, sizeof number, "%ld%s", value, fraction ? ".00" : "");
+  int width = blanks ? static_cast<int>(length < size ? length : size - 1) : 0;
+  snprintf(out, size, "%*s", width, number);
+}
+
+struct LineEdit {
+  int line;
+  long value;
+};
+
+// Copies the text with the given lines' numbers replaced; every other byte, line ends included,
+// stays as it was. Returns the new length, 0 when it does not fit.
+size_t EditLines(const unsigned char* in, size_t length, const LineEdit* edits, int editCount,
+                 unsigned char* out, size_t size) {
+  const void* eof = memchr(in, 0x1A, length);
+  size_t textEnd = eof ? static_cast<size_t>(static_cast<const unsigned char*>(eof) - in) : length;
+  size_t used = 0;
+  auto put = [&](const void* data, size_t n) {
+    if (used + n > size) return false;
+    memcpy(out + used, data, n);
+    used += n;
+    return true;
+  };
+  size_t start = 0;
+  for (int line = 1; start < textEnd; ++line) {
+    const void* lf = memchr(in + start, '\n', textEnd - start);
+    size_t end = lf ? static_cast<size_t>(static_cast<const unsigned char*>(lf) - in) : textEnd;
+    size_t contentEnd = end > start && in[end - 1] == '\r' ? end - 1 : end;
+    const LineEdit* edit = nullptr;
+    for (int i = 0; i < editCount; ++i) {
+      if (edits[i].line == line) edit = &edits[i];
+    }
+    if (edit) {
+      char text[64];
+      FormatLike(in + start, contentEnd - start, edit->value, text, sizeof text);
+      if (!put(text, strlen(text)) || !put(in + contentEnd, end - contentEnd)) return 0;
+    } else if (!put(in + start, end - start)) {
+      return 0;
+    }
+    if (!lf) break;
+    if (!put("\n", 1)) return 0;
+    start = end + 1;
+  }
+  if (!put(in + textEnd, length - textEnd)) return 0;
+  return used;
+}
+
+long SecondsToWrite(int16_t minutes) {
+  long seconds = static_cast<long>(minutes < 0 ? 0 : minutes) * 60;
+  return seconds > kMaxWrittenSeconds ? kMaxWrittenSeconds : seconds;
+}
+
+void WriteTextFile(const KitControlBlock* control) {
+  LineEdit edits[3];
+  int count = 0;
+  bool timeChanged = control->MinutesLeft != gDropRead.minutes;
+  bool securityChanged = control->Security != gDropRead.security;
+  long minutes = control->MinutesLeft < 0 ? 0 : control->MinutesLeft;
+  int shift = gDropRead.lineShift;
+  switch (gDropRead.format) {
+    case kFormatDoorSys:
+      if (securityChanged) edits[count++] = {15 - shift, control->Security};
+      if (timeChanged) {
+        edits[count++] = {18 - shift, SecondsToWrite(control->MinutesLeft)};
+        edits[count++] = {19 - shift, minutes};
+      }
+      break;
+    case kFormatChainTxt:
+      if (securityChanged) edits[count++] = {11, control->Security};
+      if (timeChanged) edits[count++] = {16, SecondsToWrite(control->MinutesLeft)};
+      break;
+    case kFormatSfDoors:
+      if (timeChanged) edits[count++] = {7, minutes};
+      if (securityChanged) edits[count++] = {11, control->Security};
+      break;
+    default:
+      break;
+  }
+  if (count == 0) return;
+  static unsigned char out[kDropKeptSize + 512];
+  size_t length = EditLines(gDropRead.bytes, gDropRead.length, edits, count, out, sizeof out);
+  if (length) DropReplaceFile(gDropRead.path, out, length);
+}
+
+}  // namespace
+
+void DropReplaceFile(const char* path, const unsigned char* data, size_t length) {
+  if (!KitFileOs.Replace(path, data, length, KitControl.Node)) {
+    KitSysopLog(false, path, "the caller's time and level could not be written back");
+  }
+}
+
+void DropFileWriteBack(const KitControlBlock* control) {
+  if (gDropRead.exitLayout != kExitNone) {
+    DropWriteExitInfo(control);
+  } else if (gDropRead.format != kFormatNone) {
+    WriteTextFile(control);
+  }
+  gDropRead.format = kFormatNone;
+  gDropRead.exitLayout = kExitNone;
+}

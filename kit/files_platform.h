@@ -1,0 +1,33 @@
+// The file-system seam of the drop files: what a file is, its absolute path and replacing it
+// whole. Tests replace these to see or fail the write-back without touching a disk.
+#ifndef GATEWELL_KIT_FILES_PLATFORM_H
+#define GATEWELL_KIT_FILES_PLATFORM_H
+
+#include <cstddef>
+#include <ctime>
+
+enum KitFileKind : unsigned char { KitKindMissing, KitKindRegular, KitKindDirectory, KitKindOther };
+
+struct KitFileFacts {
+  KitFileKind kind;
+  timespec modified;
+  int error;  // errno of a missing file (a dangling link: ENOENT)
+};
+
+struct KitFileOps {
+  // Follows symbolic links.
+  void (*Facts)(const char* hostPath, KitFileFacts* facts);
+  // The path with links resolved; false when it does not exist.
+  bool (*AbsolutePath)(const char* hostPath, char* out, size_t size);
+  // The path as the sysop can find it: resolved where it exists, else joined to the current
+  // directory.
+  void (*ShownPath)(const char* hostPath, char* out, size_t size);
+  // Writes data to a temporary file of this node beside path, then renames it over path, so
+  // that path is always the old or the whole new file. A temporary file that an earlier,
+  // killed write-back of the same node left behind is removed first.
+  bool (*Replace)(const char* hostPath, const void* data, size_t length, unsigned node);
+};
+
+extern KitFileOps KitFileOs;
+
+#endif
