@@ -11,6 +11,7 @@
 #include "kit/dropfile.h"
 #include "kit/internal.h"
 #include "kit/kit.h"
+#include "kit/line.h"
 #include "kit/platform.h"
 #include "kit/sysop.h"
 
@@ -59,7 +60,7 @@ void CriticalError(const char* text) {
   int length = static_cast<int>(strcspn(name, " "));
   fprintf(stderr, "Critical Error [%.*s]: %s\n", length, name, text);
   fflush(stderr);
-  KitLineRestore();
+  LineClose();
   Terminate(0);
 }
 
@@ -159,6 +160,7 @@ int WaitBudget(int timeoutMs) {
 void KitResetState() {
   memset(&S, 0, sizeof S);
   ScreenReset(&S.screen);
+  LineReset();
   SysopReset();
 }
 
@@ -197,6 +199,8 @@ void KitStartSession() {
     if (configuredPort != 255 && !KitControl.LocalCall) KitControl.SerialPort = configuredPort;
   }
   if (KitControl.ConnectRate == 0) KitControl.LocalCall = true;
+  // A socket from the BBS carries a caller from outside, whatever the drop file's rate.
+  if (KitControl.CommType == 2 && !KitControl.LocalMode) KitControl.LocalCall = false;
   if (KitControl.MaximumDoorTime >= 1 && KitControl.MaximumDoorTime <= 1440 &&
       KitControl.MinutesLeft > KitControl.MaximumDoorTime) {
     KitControl.HeldBackMinutes =
@@ -216,7 +220,9 @@ void KitStartSession() {
   KitControl.PagingStart = 1440;
   KitControl.PagingEnd = 1440;
   ChooseStyle();
-  KitLineOpen();
+  char why[96];
+  // A bad socket handle: the one place where the sysop's system-log line belongs.
+  if (!LineOpen(why, sizeof why)) CriticalError(why);
   int64_t now = KitOs.MonotonicMs();
   S.lastMinuteMs = now;
   S.lastKeyMs = now;
@@ -231,7 +237,7 @@ void KitService(int timeoutMs) {
   uint8_t buffer[256];
   int wait = WaitBudget(timeoutMs);
   if (KitControl.LocalCall) wait = SysopWaitLimit(wait);
-  int n = KitOs.ReadKeys(buffer, room ? room : 1, wait);
+  int n = LineRead(buffer, room ? room : 1, wait);
   if (n < 0) {
     S.lineDead = true;
     KitExit(1, false);
@@ -285,7 +291,7 @@ void KitExit(int errorLevel, bool hangUp) {
     ConsoleReset(KitOs.WriteBytes);
   }
   ScreenReset(&S.screen);
-  KitLineRestore();
+  LineClose();
   Terminate(errorLevel);
 }
 
