@@ -21,8 +21,9 @@ struct KitTransport {
   bool byteWise;
 };
 
-// Opens the caller's line: the socket that comm type 2 names in a call from outside, else
-// standard input and output. False, with the reason in why, when the handle is no open socket.
+// Opens the caller's line: the socket that comm type 2 names in a call from outside (a handle of
+// -1 names none), else standard input and output. False, with the reason in why, when the handle is
+// no open socket.
 bool LineOpen(char* why, size_t size);
 // Puts the line back as it was found; at the end of the run.
 void LineClose();
@@ -37,7 +38,7 @@ void LineReset();
 void LineUse(const KitTransport& transport, bool telnet);
 
 // The socket transport (kit/line_socket_posix.cc) on an inherited descriptor. False, with the
-// reason in why, when handle is not an open stream socket.
+// reason in why, when handle is not an open stream socket (INT32_MIN: no number was given).
 bool KitSocketTransport(int handle, KitTransport* transport, char* why, size_t size);
 
 #endif

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
 #include "kit/line.h"
@@ -83,6 +84,10 @@ bool KitSocketTransport(int handle, KitTransport* transport, char* why, size_t s
   } else if (getsockopt(handle, SOL_SOCKET, SO_TYPE, &type, &typeSize) != 0 ||
              type != SOCK_STREAM) {
     problem = "not a stream socket";
+  }
+  if (handle == INT32_MIN) {
+    snprintf(why, size, "Comm handle is not a descriptor number.");
+    return false;
   }
   if (problem) {
     snprintf(why, size, "Comm handle %d is not an open socket (%s).", handle, problem);

@@ -70,7 +70,7 @@ void ScanOptions(int argc, const char* const* argv, SessionOptions* options) {
 namespace {
 
 // /T:handle: the caller is on the socket the BBS left open as that descriptor (Synchronet's %H).
-// Anything but a plain number names no descriptor, and the kit refuses it.
+// Anything but a plain number names no descriptor, and the kit refuses it; -1 names none.
 void UseSocketOption() {
   if (!Options.TSet) return;
   const char* text = Options.T;
@@ -78,10 +78,10 @@ void UseSocketOption() {
   for (const char* p = text[0] == '-' ? text + 1 : text; *p; ++p) {
     if (!isdigit(static_cast<unsigned char>(*p))) number = false;
   }
-  long handle = number ? KitDecimalValue(text) : -1;
+  long handle = number ? KitDecimalValue(text) : INT32_MIN;
   KitControl.CommType = 2;
   KitControl.CommHandle =
-      static_cast<int32_t>(handle < INT32_MIN || handle > INT32_MAX ? -1 : handle);
+      static_cast<int32_t>(handle < INT32_MIN || handle > INT32_MAX ? INT32_MIN : handle);
 }
 
 }  // namespace

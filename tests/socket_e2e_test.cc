@@ -185,7 +185,8 @@ TEST_F(SocketSite, HandleThatIsNoSocketIsACriticalError) {
       {"/T:2000000", SocketDoor::kNothing,
        "Comm handle 2000000 is not an open socket (no open descriptor)."},
       {"/T:-3", SocketDoor::kNothing, "Comm handle -3 is not an open socket (no open descriptor)."},
-      {"/T:x7", SocketDoor::kNothing, "Comm handle -1 is not an open socket (no open descriptor)."},
+      {"/T:x7", SocketDoor::kNothing, "Comm handle is not a descriptor number."},
+      {"/T:99999999999", SocketDoor::kNothing, "Comm handle is not a descriptor number."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
@@ -198,6 +199,24 @@ TEST_F(SocketSite, HandleThatIsNoSocketIsACriticalError) {
     EXPECT_EQ(door.UnreadInput(), "typed on stdin");
     EXPECT_FALSE(FileThere(dir / "DOOR.LOG"));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// -1 is the invalid socket BBSes write for a caller on the standard streams (ENiGMA½ writes
+// comm type 2 with it).
+TEST_F(SocketSite, HandleMinusOneIsTheStandardStreams) {
+  const std::string streams = OnTheStreams("1\r");
+  DoorRun::Setup s;
+  s.dir = dir.path();
+  s.args = {"/L:DOORS.LST", "/N:2", "/T:-1"};
+  DoorRun run(s);
+  run.Answer(kPrompt, "1\r");
+  EXPECT_EQ(run.Finish(), 200);
+  EXPECT_EQ(run.output(), streams);
+  EXPECT_EQ(run.error(), "");
 }
 
 }  // namespace
