@@ -11,8 +11,7 @@
 namespace {
 
 constexpr uint8_t kTelnetCommType = 2;
-// The invalid socket BBSes write for a caller on the standard streams (ENiGMA writes 2 and -1).
-constexpr int32_t kNoSocket = -1;
+constexpr int32_t kNoSocket = -1;  // ENiGMA writes comm type 2 with it
 // Reads that bring only telnet commands or part of a character before the line says "no keys".
 constexpr int kReadsPerKey = 64;
 constexpr size_t kChunk = 256;
@@ -66,9 +65,12 @@ int TakeEnterPair(uint8_t* keys, int used, int max) {
 
 }  // namespace
 
+bool LineNamesSocket() {
+  return KitControl.CommType == kTelnetCommType && KitControl.CommHandle != kNoSocket;
+}
+
 bool LineOpen(char* why, size_t size) {
-  if (KitControl.CommType == kTelnetCommType && KitControl.CommHandle != kNoSocket &&
-      !KitControl.LocalCall) {
+  if (LineNamesSocket() && !KitControl.LocalCall) {
     KitTransport socket;
     if (!KitSocketTransport(KitControl.CommHandle, &socket, why, size)) return false;
     LineUse(socket, KitControl.SocketTelnet);

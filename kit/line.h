@@ -21,9 +21,11 @@ struct KitTransport {
   bool byteWise;
 };
 
-// Opens the caller's line: the socket that comm type 2 names in a call from outside (a handle of
-// -1 names none), else standard input and output. False, with the reason in why, when the handle is
-// no open socket.
+// The drop file or the command line names a socket for the caller: comm type 2 with a handle
+// other than -1, the invalid socket BBSes write for a caller on the standard streams.
+bool LineNamesSocket();
+// Opens the caller's line: that socket in a call from outside, else standard input and output.
+// False, with the reason in why, when the handle is no open socket.
 bool LineOpen(char* why, size_t size);
 // Puts the line back as it was found; at the end of the run.
 void LineClose();

@@ -200,7 +200,7 @@ void KitStartSession() {
   }
   if (KitControl.ConnectRate == 0) KitControl.LocalCall = true;
   // A socket from the BBS carries a caller from outside, whatever the drop file's rate.
-  if (KitControl.CommType == 2 && !KitControl.LocalMode) KitControl.LocalCall = false;
+  if (LineNamesSocket() && !KitControl.LocalMode) KitControl.LocalCall = false;
   if (KitControl.MaximumDoorTime >= 1 && KitControl.MaximumDoorTime <= 1440 &&
       KitControl.MinutesLeft > KitControl.MaximumDoorTime) {
     KitControl.HeldBackMinutes =

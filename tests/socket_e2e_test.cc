@@ -220,3 +220,19 @@ TEST_F(SocketSite, HandleMinusOneIsTheStandardStreams) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drop file written with a rate of 0 (a telnet BBS's placeholder) does not take the caller
+// off the socket: the menu goes there, not to the local terminal.
+TEST_F(SocketSite, SocketWinsOverARateOfZero) {
+  const std::string streams = OnTheStreams("1\r");
+  WriteFile(dir / "DORINFO1.DEF", DorinfoFile("John", "Doe", 0, 20, 45, "0 BAUD,N,8,1"));
+  SocketDoor door(Run());
+  door.Answer(kPrompt, "1\r");
+  EXPECT_EQ(door.Finish(), 200);
+  EXPECT_EQ(door.output(), streams);
+  ExpectHandOff(door);
+}
+
+}  // namespace
