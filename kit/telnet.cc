@@ -11,25 +11,15 @@ constexpr uint8_t kWill = 251;
 constexpr uint8_t kSb = 250;
 constexpr uint8_t kSe = 240;
 
-constexpr uint8_t kBinary = 0;
-constexpr uint8_t kEcho = 1;
-constexpr uint8_t kSuppressGoAhead = 3;
-
 // A subnegotiation that never ends must not swallow the caller's keys for good.
 constexpr uint16_t kSubnegotiationMax = 512;
 
 enum State : uint8_t { kData, kCommand, kOption, kSub, kSubIac };
 
-// The modes the BBS holds on the caller's connection: a late DO or WILL for them acknowledges
-// the BBS's own offer, and refusing it would turn the caller's echo or eight-bit path off.
-bool IsAcknowledgement(uint8_t command, uint8_t option) {
-  if (option == kBinary || option == kSuppressGoAhead) return true;
-  return command == kDo && option == kEcho;
-}
-
+// Every option asked for is refused. A peer asks only for a mode not in force (RFC 854), so a
+// refusal never turns off what the BBS negotiated before the door started.
 void AnswerOption(uint8_t command, uint8_t option, KitTelnetAnswer answer) {
   if (command != kDo && command != kWill) return;  // WONT and DONT: already off
-  if (IsAcknowledgement(command, option)) return;
   const uint8_t refusal[3] = {kIac, command == kDo ? kWont : kDont, option};
   answer(refusal, sizeof refusal);
 }

@@ -62,11 +62,9 @@ const TelnetCase kCases[] = {
          "\xfe\x03"
          "x",
      "x", ""},
-    // Late acknowledgements of the BBS's own offers: refusing them would break its echo.
-    {"acknowledged modes are left alone",
-     kIac + "\xfd\x01" + kIac + "\xfd\x03" + kIac + "\xfb\x03" + kIac + "\xfd" +
-         std::string(1, '\0') + "k",
-     "k", ""},
+    {"ECHO and BINARY refused like any other",
+     kIac + "\xfd\x01" + kIac + "\xfb" + std::string(1, '\0') + "k", "k",
+     kIac + "\xfc\x01" + kIac + "\xfe" + std::string(1, '\0')},
     {"subnegotiation removed",
      "a" + kIac + std::string("\xfa\x18\0xterm", 8) + kIac +
          "\xf0"
