@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 
@@ -129,12 +130,15 @@ TEST_F(SocketSite, HangUpIsCarrierLoss) {
   struct Case {
     const char* what;
     bool tcp, reset, beforeTheMenu;
+    int signal = 0;  // sent instead of a hang-up on the socket
   };
   const Case cases[] = {
       {"end of stream", false, false, false},
       {"a reset connection", true, true, false},
       {"gone before the first byte is written", false, false, true},
       {"reset before the first byte", true, true, true},
+      {"SIGHUP while waiting on the socket", false, false, false, SIGHUP},
+      {"SIGTERM while waiting on the socket", false, false, false, SIGTERM},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -144,7 +148,9 @@ TEST_F(SocketSite, HangUpIsCarrierLoss) {
     if (!c.beforeTheMenu) {
       ASSERT_TRUE(door.WaitFor(kPrompt));
     }
-    if (c.reset) {
+    if (c.signal) {
+      kill(door.pid(), c.signal);
+    } else if (c.reset) {
       door.Reset();
     } else {
       door.HangUp();
