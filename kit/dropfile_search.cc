@@ -46,7 +46,8 @@ void Apply(const DropValues& v, KitControlBlock* control) {
   if (v.hasPaging) control->PagePausing = v.paging;
   if (v.hasClearing) control->ScreenClearing = v.clearing;
   if (v.hasScreenLength) control->ScreenLength = v.screenLength;
-  if (v.hasComm) {
+  // A socket named on the command line wins over the drop file's handle.
+  if (v.hasComm && control->CommType != 2) {
     control->CommType = v.commType;
     control->CommHandle = v.commHandle;
   }

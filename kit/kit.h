@@ -50,10 +50,10 @@ struct KitControlBlock {
   uint8_t SerialPort;    // counted from 0; 255: none
   uint32_t ConnectRate;  // 0: a local call
   bool LocalCall;        // no caller's line: the terminal is the local screen and keyboard
+  uint8_t CommType;      // DOOR32.SYS line 1: 0 local or standard streams, 1 serial, 2 socket
+  int32_t CommHandle;    // DOOR32.SYS line 2 or /T: the socket's descriptor; -1: none
   char SysopName[40];
   char SystemName[40];
-  uint8_t CommType;    // DOOR32.SYS line 1: 0 local or standard streams, 1 serial, 2 socket
-  int32_t CommHandle;  // DOOR32.SYS line 2: the handle passed by the BBS
 
   // The site (configuration file).
   char BBSDir[60];
@@ -94,6 +94,8 @@ struct KitControlBlock {
   bool LocalMode;
   bool NoFIFO;
   uint8_t FIFOTriggerSize;
+  bool SocketTelnet;  // the caller's socket carries telnet
+  bool CallerUTF8;    // the caller's terminal takes UTF-8 (not in RIP or AVATAR calls)
 
   // Set by the configuration reader when a custom drop file gave the caller's values.
   bool CustomDropFileRead;

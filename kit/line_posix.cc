@@ -132,6 +132,17 @@ void RestoreAtExit() {
 KitPlatformOps KitOs = {PosixReadKeys,   PosixWriteBytes, PosixNow,  PosixMonotonicMs,
                         PosixLocalClock, PosixSleep,      PosixOpen, PosixTerminate};
 
+int KitLineWait(int fd, short events, int timeoutMs) {
+  PrepareSignals();
+  if (lineGone) return -1;
+  pollfd p = {fd, events, 0};
+  timespec t = {timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+  int r = ppoll(&p, 1, timeoutMs < 0 ? nullptr : &t, &waitMask);
+  if (lineGone || (r > 0 && (p.revents & POLLNVAL))) return -1;
+  if (r < 0) return errno == EINTR ? 0 : -1;
+  return r > 0 ? 1 : 0;
+}
+
 bool KitLineIsTerminal() {
   return isatty(STDIN_FILENO) == 1;
 }

@@ -9,6 +9,7 @@
 #include "kit/console.h"
 #include "kit/internal.h"
 #include "kit/kit.h"
+#include "kit/line.h"
 #include "kit/platform.h"
 #include "kit/sysop.h"
 
@@ -218,7 +219,7 @@ void KitFlush() {
   if (S.outUsed == 0 || S.lineDead) return;
   size_t used = S.outUsed;
   S.outUsed = 0;
-  if (!KitOs.WriteBytes(S.out, used)) {
+  if (!LineWrite(S.out, used)) {
     S.lineDead = true;
     KitExit(1, false);
   }

@@ -28,5 +28,8 @@ extern KitPlatformOps KitOs;
 void KitLineOpen();
 void KitLineRestore();
 bool KitLineIsTerminal();
+// Waits up to timeoutMs (< 0: no limit) until fd is ready for events, letting hang-up signals
+// in as every wait on the caller's line does: 1 ready, 0 not yet, -1 the line is gone.
+int KitLineWait(int fd, short events, int timeoutMs);
 
 #endif

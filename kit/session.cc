@@ -12,6 +12,7 @@
 #include "kit/dropfile.h"
 #include "kit/internal.h"
 #include "kit/kit.h"
+#include "kit/line.h"
 #include "kit/platform.h"
 #include "kit/sysop.h"
 
@@ -40,7 +41,7 @@ void CriticalError(const char* text, const char* file, const char* reason) {
   fprintf(stderr, "Critical Error [%.*s]: %s\n", length, name, text);
   fflush(stderr);
   KitSysopLog(true, file, "Critical Error [%.*s]: %s (%s)", length, name, text, reason);
-  KitLineRestore();
+  LineClose();
   Terminate(0);
 }
 
@@ -125,6 +126,7 @@ int WaitBudget(int timeoutMs) {
 void KitResetState() {
   memset(&S, 0, sizeof S);
   ScreenReset(&S.screen);
+  LineReset();
   SysopReset();
 }
 
@@ -167,6 +169,8 @@ void KitStartSession() {
     if (configuredPort != 255 && !KitControl.LocalCall) KitControl.SerialPort = configuredPort;
   }
   if (KitControl.ConnectRate == 0) KitControl.LocalCall = true;
+  // A socket from the BBS carries a caller from outside, whatever the drop file's rate.
+  if (LineNamesSocket() && !KitControl.LocalMode) KitControl.LocalCall = false;
   if (KitControl.MaximumDoorTime >= 1 && KitControl.MaximumDoorTime <= 1440 &&
       KitControl.MinutesLeft > KitControl.MaximumDoorTime) {
     KitControl.HeldBackMinutes =
@@ -175,7 +179,9 @@ void KitStartSession() {
   }
   KitSetSessionDefaults(&KitControl);
   ChooseStyle();
-  KitLineOpen();
+  char why[96];
+  // The caller gets the kit's line; the sysop learns what is wrong with the handle.
+  if (!LineOpen(why, sizeof why)) CriticalError("Unable to open the caller's line.", "", why);
   int64_t now = KitOs.MonotonicMs();
   S.lastMinuteMs = now;
   S.lastKeyMs = now;
@@ -190,7 +196,7 @@ void KitService(int timeoutMs) {
   uint8_t buffer[256];
   int wait = WaitBudget(timeoutMs);
   if (KitControl.LocalCall) wait = SysopWaitLimit(wait);
-  int n = KitOs.ReadKeys(buffer, room ? room : 1, wait);
+  int n = LineRead(buffer, room ? room : 1, wait);
   if (n < 0) {
     S.lineDead = true;
     KitExit(1, false);
@@ -244,7 +250,7 @@ void KitExit(int errorLevel, bool hangUp) {
     ConsoleReset(KitOs.WriteBytes);
   }
   ScreenReset(&S.screen);
-  KitLineRestore();
+  LineClose();
   Terminate(errorLevel);
 }
 

@@ -17,7 +17,8 @@ struct SessionOptions {
   char S[OptionNameMax + 1];
   char N[OptionNodeMax + 1];
   char L[OptionNameMax + 1];
-  bool CSet, SSet, LSet;
+  char T[12];  // the caller's socket handle
+  bool CSet, SSet, LSet, TSet;
   bool H, R;
   const char* D;  // the drop file of this call, as given (never cut); null: none
 };

@@ -51,6 +51,7 @@ void ScanOptions(int argc, const char* const* argv, SessionOptions* options) {
       {'N', options->N, sizeof options->N, nullptr},
       {'R', nullptr, 0, &options->R},
       {'L', options->L, sizeof options->L, &options->LSet},
+      {'T', options->T, sizeof options->T, &options->TSet},
   };
   for (const OptionRule& rule : rules) {
     for (int i = 1; i < argc; ++i) {
@@ -72,6 +73,25 @@ void ScanOptions(int argc, const char* const* argv, SessionOptions* options) {
     }
   }
 }
+
+namespace {
+
+// /T:handle: the caller is on the socket the BBS left open as that descriptor (Synchronet's %H).
+// Anything but a plain number names no descriptor, and the kit refuses it; -1 names none.
+void UseSocketOption() {
+  if (!Options.TSet) return;
+  const char* text = Options.T;
+  bool number = text[0] != '\0';
+  for (const char* p = text[0] == '-' ? text + 1 : text; *p; ++p) {
+    if (!isdigit(static_cast<unsigned char>(*p))) number = false;
+  }
+  long handle = number ? KitDecimalValue(text) : INT32_MIN;
+  KitControl.CommType = 2;
+  KitControl.CommHandle =
+      static_cast<int32_t>(handle < INT32_MIN || handle > INT32_MAX ? INT32_MIN : handle);
+}
+
+}  // namespace
 
 void FormTempBatchFile() {
   snprintf(TempBatchFile, sizeof TempBatchFile, "temp%s.bat", Options.N);
@@ -123,6 +143,7 @@ void ReadTribbsSys() {
 
 int GatewellMain(int argc, char** argv) {
   ScanOptions(argc, argv, &Options);
+  UseSocketOption();
   FormTempBatchFile();
   KitControl.ConfigReaderHook = ReadConfigFile;
   KitControl.ConfigFileName = Options.CSet ? Options.C : nullptr;

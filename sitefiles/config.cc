@@ -109,12 +109,14 @@ constexpr ConfigKeyword kKeywords[] = {
     {.name = "PopupMenuHighKeyColour", .kind = kColour, FIELD(PopupMenuHighKeyColour)},
     {.name = "NoFIFO", .kind = kFlag, FIELD(NoFIFO)},
     {.name = "FIFOTriggerSize", .kind = kFifoTrigger, FIELD(FIFOTriggerSize)},
+    {.name = "SocketTelnet", .kind = kFlag, FIELD(SocketTelnet)},
+    {.name = "CallerUTF8", .kind = kFlag, FIELD(CallerUTF8)},
 };
 
 #undef FIELD
 #undef HELD
 
-static_assert(std::size(kKeywords) == 47);
+static_assert(std::size(kKeywords) == 49);
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';

@@ -1,0 +1,134 @@
+// The caller's line: which transport carries it, and the filters between it and the kit.
+#include "kit/line.h"
+
+#include <cstring>
+
+#include "kit/kit.h"
+#include "kit/platform.h"
+#include "kit/telnet.h"
+#include "kit/utf8.h"
+
+namespace {
+
+constexpr uint8_t kTelnetCommType = 2;
+constexpr int32_t kNoSocket = -1;  // ENiGMA writes comm type 2 with it
+// Reads that bring only telnet commands or part of a character before the line says "no keys".
+constexpr int kReadsPerKey = 64;
+constexpr size_t kChunk = 256;
+
+int StreamsRead(uint8_t* buffer, int max, int timeoutMs) {
+  return KitOs.ReadKeys(buffer, max, timeoutMs);
+}
+
+bool StreamsWrite(const uint8_t* data, size_t length) {
+  return KitOs.WriteBytes(data, length);
+}
+
+const KitTransport kStreams = {StreamsRead, StreamsWrite, nullptr, KitLineRestore, false};
+
+struct Line {
+  KitTransport transport;
+  bool telnet;
+  bool broken;  // an answer to the caller could not be written
+  KitTelnet telnetState;
+  KitUtf8 utf8State;
+};
+
+Line line = {kStreams, false, false, {}, {}};
+
+// A RIP or AVATAR caller's terminal takes code page 437 whatever the keyword says.
+bool Utf8Active() {
+  return KitControl.CallerUTF8 && !KitControl.RIP && !KitControl.AVATAR;
+}
+
+void Answer(const uint8_t* data, size_t length) {
+  if (!line.broken && !line.transport.Write(data, length)) line.broken = true;
+}
+
+// Runs bytes from the transport up the filters, in place; returns the keys left.
+size_t Filter(uint8_t* bytes, size_t length) {
+  if (line.telnet) length = TelnetReceive(&line.telnetState, bytes, length, bytes, Answer);
+  if (Utf8Active()) length = Utf8ToCp437(&line.utf8State, bytes, length, bytes);
+  return length;
+}
+
+// Enter arrives as CR LF or CR NUL: when the pair is there already it comes with the CR (the
+// kernel makes one key of them), so that it is not left for the next program.
+int TakeEnterPair(uint8_t* keys, int used, int max) {
+  uint8_t next;
+  if (used >= max || keys[used - 1] != '\r' || !line.transport.Peek) return used;
+  if (!line.transport.Peek(&next) || (next != '\n' && next != '\0')) return used;
+  int n = line.transport.Read(keys + used, 1, 0);
+  if (n < 0) return -1;
+  return used + static_cast<int>(Filter(keys + used, static_cast<size_t>(n)));
+}
+
+}  // namespace
+
+bool LineNamesSocket() {
+  return KitControl.CommType == kTelnetCommType && KitControl.CommHandle != kNoSocket;
+}
+
+bool LineOpen(char* why, size_t size) {
+  if (LineNamesSocket() && !KitControl.LocalCall) {
+    KitTransport socket;
+    if (!KitSocketTransport(KitControl.CommHandle, &socket, why, size)) return false;
+    LineUse(socket, KitControl.SocketTelnet);
+    return true;
+  }
+  KitLineOpen();
+  return true;
+}
+
+void LineClose() {
+  line.transport.Close();
+}
+
+int LineRead(uint8_t* keys, int max, int timeoutMs) {
+  if (max < 1) return 0;
+  int want = line.transport.byteWise ? 1 : max;
+  for (int reads = 0; reads < kReadsPerKey; ++reads) {
+    int n = line.transport.Read(keys, want, reads == 0 ? timeoutMs : 0);
+    if (n <= 0) return n;
+    int used = static_cast<int>(Filter(keys, static_cast<size_t>(n)));
+    if (line.broken) return -1;
+    if (used > 0) return TakeEnterPair(keys, used, max);
+  }
+  return 0;
+}
+
+bool LineWrite(const uint8_t* data, size_t length) {
+  bool utf8 = Utf8Active();
+  if (!utf8 && !line.telnet) return line.transport.Write(data, length);
+  uint8_t text[kChunk * 3];
+  uint8_t wire[kChunk * 6];
+  while (length > 0) {
+    size_t n = length < kChunk ? length : kChunk;
+    const uint8_t* out = data;
+    size_t outLength = n;
+    if (utf8) {
+      outLength = Utf8FromCp437(out, outLength, text);
+      out = text;
+    }
+    if (line.telnet) {
+      outLength = TelnetEscape(out, outLength, wire);
+      out = wire;
+    }
+    if (!line.transport.Write(out, outLength)) return false;
+    data += n;
+    length -= n;
+  }
+  return true;
+}
+
+void LineReset() {
+  LineUse(kStreams, false);
+}
+
+void LineUse(const KitTransport& transport, bool telnet) {
+  line.transport = transport;
+  line.telnet = telnet;
+  line.broken = false;
+  TelnetReset(&line.telnetState);
+  Utf8Reset(&line.utf8State);
+}
