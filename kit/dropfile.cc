@@ -268,7 +268,7 @@ bool ReadDoorSys(const TextLines& l, int shift, DropValues* v) {
   KitCopy(v->userName, sizeof v->userName, at(10));
   KitCopy(v->location, sizeof v->location, at(11));
   SetSecurity(v, at(15));
-  long minutes, seconds;
+  long minutes = 0, seconds = 0;
   bool hasMinutes = Number(at(19), &minutes);
   bool hasSeconds = Number(at(18), &seconds);
   if (hasMinutes && (minutes > 0 || !hasSeconds)) {
