@@ -24,13 +24,14 @@ struct LongOption {
   const char* help;
 };
 
-// One row a command. The first argument of the command line that names a row runs it.
+// One row a command; a new command (--check, --console NODE, --nodes) adds its row here. The
+// first argument of the command line that names a row runs it, whatever comes around it.
 const LongOption kLongOptions[] = {
     {"--help", ShowHelp, "", "show this text"},
     {"--version", ShowVersion, "", "show the version"},
 };
 
-// The options of a door run, for the usage text.
+// The options of a door run, for the usage text; a new option adds its row here.
 const char* const kRunOptions[][2] = {
     {"/L:name", "the door list file"},
     {"/C:name", "configuration file (default door.cfg); /C alone reads none"},
@@ -41,9 +42,10 @@ const char* const kRunOptions[][2] = {
 };
 
 int ShowHelp(int, char**) {
+  printf("Usage: gatewell");
+  for (const auto& option : kRunOptions) printf(" [%s]", option[0]);
   printf(
-      "Usage: gatewell [/L:name] [/C:name] [/S:name] [/N:text] [/H] [/R]\n"
-      "       gatewell COMMAND [arguments]\n"
+      "\n       gatewell COMMAND [arguments]\n"
       "A door menu for bulletin board systems. The BBS starts it for one caller as a door;\n"
       "it ends with 200 when the caller picked a door (the outer loop runs temp<N>.bat and\n"
       "starts it again) and with 100 when the caller goes back to the BBS.\n"
@@ -75,7 +77,10 @@ bool RunLongOption(int argc, char** argv, int* status) {
     for (const LongOption& option : kLongOptions) {
       if (strcmp(argv[i], option.name) == 0) {
         *status = option.run(argc, argv);
-        if (fflush(stdout) != 0 && *status == 0) *status = 1;
+        if (fflush(stdout) != 0 && *status == 0) {
+          fputs("gatewell: standard output could not be written\n", stderr);
+          *status = 1;
+        }
         return true;
       }
     }

@@ -69,6 +69,17 @@ TEST(LongOptions, AnUnknownOneIsAnErrorNamingHelp) {
   }
 }
 
+TEST(LongOptions, AnOutputThatCannotBeWrittenIsNoSuccess) {
+  TempDir site;
+  DoorRun::Setup setup;
+  setup.dir = site.path();
+  setup.program = "/bin/sh";
+  setup.args = {"-c", "\"$0\" --version >/dev/full", GATEWELL_BINARY};
+  DoorRun run(setup);
+  EXPECT_EQ(run.Finish(), 1);
+  EXPECT_EQ(run.error(), "gatewell: standard output could not be written\n");
+}
+
 // Splits the terminal's output into lines (the terminal turns LF into CR LF).
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
