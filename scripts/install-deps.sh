@@ -12,6 +12,7 @@ want() {  # want COMMAND-OR-FILE PACKAGE
 }
 want cmake cmake
 want g++ g++
+want make make
 want clang++ clang
 want clang-format clang-format
 want clang-tidy clang-tidy
