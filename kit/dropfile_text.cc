@@ -206,7 +206,7 @@ bool ReadDoorSys(const TextLines& l, int shift, DropValues* v) {
   KitCopy(v->userName, sizeof v->userName, at(10));
   KitCopy(v->location, sizeof v->location, at(11));
   DropSetSecurity(v, at(15));
-  long minutes, seconds;
+  long minutes = 0, seconds = 0;
   bool hasMinutes = DropNumber(at(19), &minutes);
   bool hasSeconds = DropNumber(at(18), &seconds);
   if (hasMinutes && (minutes > 0 || !hasSeconds)) {

@@ -50,10 +50,8 @@ size_t Utf8FromCp437(const uint8_t* in, size_t length, uint8_t* out) {
       out[used++] = in[i];
       continue;
     }
-    const char* form = Cp437ToUtf8(in[i]);
-    size_t n = strlen(form);
-    memcpy(out + used, form, n);
-    used += n;
+    // Bytes, not a string: no terminator goes out.
+    for (const char* p = Cp437ToUtf8(in[i]); *p; ++p) out[used++] = static_cast<uint8_t>(*p);
   }
   return used;
 }

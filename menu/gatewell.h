@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 
-constexpr char GatewellVersion[] = "Gatewell v2.11";
+#include "gatewell_version.h"
+
+constexpr char GatewellVersion[] = "Gatewell v" GATEWELL_VERSION;
 
 // Option values are kept up to these lengths; a longer value is cut.
 constexpr int OptionNameMax = 79;  // C, S, L: a file name, with a directory on Linux

@@ -6,6 +6,7 @@
 
 #include "kit/kit.h"
 #include "menu/gatewell.h"
+#include "menu/longopts.h"
 #include "sitefiles/config.h"
 #include "sitefiles/logfile.h"
 
@@ -142,6 +143,7 @@ void ReadTribbsSys() {
 }
 
 int GatewellMain(int argc, char** argv) {
+  if (int status; RunLongOption(argc, argv, &status)) return status;
   ScanOptions(argc, argv, &Options);
   UseSocketOption();
   FormTempBatchFile();

@@ -1,13 +1,27 @@
 #!/bin/sh
-# Installs what a fresh Debian machine lacks for building and testing Gatewell.
+# Installs what a fresh Debian machine lacks for building, checking, testing and packaging
+# Gatewell: the compilers, GoogleTest, clang-format and clang-tidy (the format and tidy
+# checks of scripts/run-tests.sh cannot be skipped), dpkg-dev and man for the package check.
 set -eu
 need=""
-command -v cmake >/dev/null 2>&1 || need="$need cmake"
-command -v g++ >/dev/null 2>&1 || need="$need g++"
-[ -f /usr/include/gtest/gtest.h ] || need="$need libgtest-dev"
+want() {  # want COMMAND-OR-FILE PACKAGE
+  case $1 in
+    /*) [ -e "$1" ] || need="$need $2" ;;
+    *) command -v "$1" >/dev/null 2>&1 || need="$need $2" ;;
+  esac
+}
+want cmake cmake
+want g++ g++
+want make make
+want clang++ clang
+want clang-format clang-format
+want clang-tidy clang-tidy
+want /usr/include/gtest/gtest.h libgtest-dev
+want dpkg-shlibdeps dpkg-dev
+want man man-db
 [ -n "$need" ] || exit 0
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 $sudo apt-get update -q
 # shellcheck disable=SC2086
-$sudo apt-get install -y -q $need
+$sudo apt-get install -y -q --no-install-recommends $need

@@ -1,26 +1,52 @@
 #!/bin/sh
-# Builds Gatewell and runs every test, once plainly and once under AddressSanitizer and
-# UndefinedBehaviorSanitizer, after checking that the sources keep the project's format.
+# The test command (and CI's): checks the sources' format, builds Gatewell with warnings as
+# errors by GCC (Release) and by Clang (Release) and runs every test in both, runs them again
+# under AddressSanitizer and UndefinedBehaviorSanitizer (GCC, Debug), tries the Debian
+# package out in a scratch root, and runs clang-tidy. Any failure fails the run.
+#   JOBS=n  parallel compile and test jobs (default: the number of processors)
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
-jobs=$(nproc)
-if command -v clang-format >/dev/null 2>&1; then
-  echo "== format"
-  (cd "$top" && clang-format --dry-run -Werror kit/*.cc kit/*.h menu/*.cc menu/*.h screens/*.cc \
-    screens/*.h sitefiles/*.cc sitefiles/*.h tests/*.cc tests/*.h)
-fi
-for variant in plain sanitize; do
+jobs=${JOBS:-$(nproc)}
+
+echo "== format"
+format=$(command -v clang-format-14 || command -v clang-format) || {
+  echo "run-tests: clang-format is missing; scripts/install-deps.sh installs it" >&2
+  exit 1
+}
+"$format" --version
+# Every C++ source of the tree, new folders included; build directories are not sources.
+sources=$(mktemp)
+trap 'rm -f "$sources"' EXIT
+find "$top" \( -path "$top/build*" -o -path "$top/.git" \) -prune -o \
+  -type f \( -name '*.cc' -o -name '*.h' \) -print | sort >"$sources"
+echo "$(wc -l <"$sources") files"
+xargs -d '\n' "$format" --dry-run -Werror <"$sources" || {
+  echo "run-tests: sources are not formatted; run clang-format -i on the files above" >&2
+  exit 1
+}
+
+for variant in gcc clang sanitize; do
   dir="$top/build-test-$variant"
-  # The optimised build warns about more; the sanitizers see more without optimisation.
+  compiler=g++
+  type=Release
   sanitize=OFF
-  type=RelWithDebInfo
-  if [ "$variant" = sanitize ]; then
-    sanitize=ON
-    type=Debug
-  fi
-  cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=$type -DGATEWELL_SANITIZE=$sanitize >/dev/null
+  case $variant in
+    clang) compiler=clang++ ;;
+    # The sanitizers see more without optimisation.
+    sanitize) type=Debug sanitize=ON ;;
+  esac
+  echo "== build ($variant: $compiler $type, warnings as errors)"
+  cmake -S "$top" -B "$dir" -DCMAKE_CXX_COMPILER=$compiler -DCMAKE_BUILD_TYPE=$type \
+    -DGATEWELL_WERROR=ON -DGATEWELL_SANITIZE=$sanitize >/dev/null
   cmake --build "$dir" -j"$jobs"
   echo "== tests ($variant)"
   (cd "$dir" && ctest --output-on-failure -j"$jobs")
 done
+
+echo "== package"
+"$top/scripts/check-package.sh" "$top/build-test-gcc"
+
+echo "== tidy"
+JOBS=$jobs "$top/scripts/run-tidy.sh" "$top/build-test-clang"
+echo "== all passed"

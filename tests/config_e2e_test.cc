@@ -55,7 +55,7 @@ TEST_F(Configured, MaximumDoorTimeCutsAndGivesBack) {
   // DOOR.SYS: line 19 holds the minutes left; it is written back at exit.
   std::string doorSys;
   for (int line = 1; line <= 31; ++line) {
-    std::string value = "0";
+    const char* value = "0";
     if (line == 1) value = "COM1:";
     if (line == 2) value = "9600";
     if (line == 10) value = "John Doe";
@@ -63,7 +63,7 @@ TEST_F(Configured, MaximumDoorTimeCutsAndGivesBack) {
     if (line == 18) value = "2700";
     if (line == 19) value = "45";
     if (line == 20) value = "NG";
-    doorSys += value + "\r\n";
+    doorSys.append(value).append("\r\n");
   }
   WriteFile(dir / "DOOR.SYS", doorSys);
   DoorRun run(Run("MaximumDoorTime 10\r\n"));

@@ -64,24 +64,24 @@ TEST_F(CustomDropTest, NamesAndTexts) {
   } cases[] = {
       {{{"UserName", "JOHN DOE"}}, KitControl.UserName, "John Doe"},
       {{{"username", "jane q public"}}, KitControl.UserName, "Jane Q Public"},
-      {{{"UserName", longName}}, KitControl.UserName, "A" + std::string(33, 'a')},
+      {{{"UserName", longName}}, KitControl.UserName, std::string("A").append(33, 'a')},
       {{{"UserFirstName", "JOHN"}, {"UserLastName", "DOE"}}, KitControl.UserName, "John Doe"},
       {{{"UserName", std::string(34, 'b')}, {"UserLastName", "x"}},
        KitControl.UserName,
-       "B" + std::string(33, 'b') + " "},
+       std::string("B").append(33, 'b') + " "},
       {{{"UserName", "  JOHN  "}}, KitControl.UserName, "  John  "},
       {{{"Alias", "THE DOCTOR"}}, KitControl.Alias, "The Doctor"},
-      {{{"Alias", longName}}, KitControl.Alias, "A" + std::string(34, 'a')},
+      {{{"Alias", longName}}, KitControl.Alias, std::string("A").append(34, 'a')},
       {{{"City", "NEW YORK, NY"}}, KitControl.Location, "New York, Ny"},
-      {{{"City", longName}}, KitControl.Location, "A" + std::string(24, 'a')},
+      {{{"City", longName}}, KitControl.Location, std::string("A").append(24, 'a')},
       {{{"SysopName", "ADA LOVELACE"}}, KitControl.SysopName, "Ada Lovelace"},
-      {{{"SysopName", longName}}, KitControl.SysopName, "A" + std::string(37, 'a')},
+      {{{"SysopName", longName}}, KitControl.SysopName, std::string("A").append(37, 'a')},
       {{{"SysopFirstName", "ADA"}, {"SysopLastName", "LOVELACE"}},
        KitControl.SysopName,
        "Ada Lovelace"},
       {{{"SysopName", std::string(38, 'c')}, {"SysopLastName", "x"}},
        KitControl.SysopName,
-       "C" + std::string(37, 'c') + " "},
+       std::string("C").append(37, 'c') + " "},
       {{{"SystemName", "THE  BOARD "}}, KitControl.SystemName, "THE  BOARD "},
       {{{"SystemName", longName}}, KitControl.SystemName, std::string(39, 'A')},
       {{{"Ignore", "JOHN"}, {"Unknown", "JOHN"}, {"User Name", "JOHN"}}, KitControl.UserName, ""},
@@ -267,7 +267,7 @@ TEST_F(CustomDropTest, EachLineConsumesOneLine) {
              "CustomFileLine MinutesLeft\r\n"
              "CustomFileLine Security\r\n"  // past the end
              "CustomFileLine Security\r\n");
-  EXPECT_EQ(std::string(KitControl.Alias), "Q" + std::string(34, 'q'));
+  EXPECT_EQ(std::string(KitControl.Alias), std::string("Q").append(34, 'q'));
   EXPECT_EQ(KitControl.Security, 7);
   EXPECT_STREQ(KitControl.UserName, "  John  ");
   EXPECT_STREQ(KitControl.Location, "Com");

@@ -400,9 +400,9 @@ TEST_F(KitSendFileTest, RipFileWithoutAnotherVariantShowsANotice) {
   EXPECT_TRUE(KitSendFile("MENU"));
   EXPECT_EQ(TakeSent(), "!|*");
   const std::string inner = " RIPscrip file sent: MENU.RIP ";
-  EXPECT_EQ(ScreenRow(0), "\xC9" + std::string(inner.size(), '\xCD') + "\xBB");
+  EXPECT_EQ(ScreenRow(0), std::string("\xC9").append(inner.size(), '\xCD') + "\xBB");
   EXPECT_EQ(ScreenRow(1), "\xBA" + inner + "\xBA");
-  EXPECT_EQ(ScreenRow(2), "\xC8" + std::string(inner.size(), '\xCD') + "\xBC");
+  EXPECT_EQ(ScreenRow(2), std::string("\xC8").append(inner.size(), '\xCD') + "\xBC");
 }
 
 // A name with .RIP in it is a RIPscrip file whatever the caller's modes.

@@ -68,7 +68,7 @@ class Terminal {
  private:
   void Clear() {
     for (auto& row : cells_) {
-      for (std::string& cell : row) cell = " ";
+      for (std::string& cell : row) cell.assign(1, ' ');
     }
     for (auto& row : attributes_) {
       for (int& a : row) a = 0x07;
@@ -162,7 +162,7 @@ std::string LocalDorinfo(const std::string& first, const std::string& last,
 std::string LocalDoorSys() {
   std::string text;
   for (int line = 1; line <= 31; ++line) {
-    std::string value = "0";
+    const char* value = "0";
     if (line == 1) value = "COM0:";
     if (line == 10) value = "John Doe";
     if (line == 11) value = "Springfield";
@@ -170,7 +170,7 @@ std::string LocalDoorSys() {
     if (line == 18) value = "2700";
     if (line == 19) value = "45";
     if (line == 20) value = "GR";
-    text += value + "\r\n";
+    text.append(value).append("\r\n");
   }
   return text;
 }
