@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "check/check.h"
 #include "kit/kit.h"
 #include "menu/gatewell.h"
 #include "sitefiles/config.h"
@@ -115,6 +116,7 @@ void ReadTribbsSys() {
 }
 
 int GatewellMain(int argc, char** argv) {
+  if (CheckRequested(argc, argv)) return CheckMain(argc, argv);
   ScanOptions(argc, argv, &Options);
   FormTempBatchFile();
   KitControl.ConfigReaderHook = ReadConfigFile;

@@ -10,6 +10,7 @@
 
 #include "kit/kit.h"
 #include "sitefiles/customdrop.h"
+#include "sitefiles/diagnostic.h"
 
 namespace {
 
@@ -31,6 +32,9 @@ struct HeldBack {
 
 HeldBack held;
 int today;  // weekday, Sunday 0, read once per reading
+// Where the line being read stands, for the diagnostic notes.
+const char* noteFile = "";
+int noteLine = 0;
 
 enum ConfigKind : uint8_t {
   kNumber,       // decimal, in the width of the target; low..high or left as it is
@@ -45,6 +49,13 @@ enum ConfigKind : uint8_t {
   kCustomFileLine,
 };
 
+// Keywords read and kept that nothing acts on under Linux.
+enum ConfigEffect : uint8_t {
+  kActs,
+  kSerialPort,  // the caller's line is standard input and output, not a serial port
+  kInert,
+};
+
 struct ConfigKeyword {
   const char* name;
   ConfigKind kind;
@@ -55,6 +66,7 @@ struct ConfigKeyword {
   int day = -1;           // paging hours: the weekday of the row
   bool* given = nullptr;  // switched on whenever the target is written
   void* keep = nullptr;   // a copy of the target, put in force again after the drop file
+  ConfigEffect effect = kActs;
 };
 
 #define FIELD(f) .target = &KitControl.f, .size = sizeof KitControl.f
@@ -65,7 +77,7 @@ constexpr ConfigKeyword kKeywords[] = {
     {.name = "BBSDir", .kind = kText, FIELD(BBSDir)},
     {.name = "DoorDir", .kind = kDoorDir, FIELD(DoorDir), .keep = held.doorDir},
     {.name = "LogFileName", .kind = kText, FIELD(LogFileName)},
-    {.name = "DisableLogging", .kind = kFlag, FIELD(DisableLogging)},
+    {.name = "DisableLogging", .kind = kFlag, FIELD(DisableLogging), .effect = kInert},
     {.name = "SundayPagingHours", .kind = kPagingHours, .day = 0},
     {.name = "MondayPagingHours", .kind = kPagingHours, .day = 1},
     {.name = "TuesdayPagingHours", .kind = kPagingHours, .day = 2},
@@ -76,15 +88,19 @@ constexpr ConfigKeyword kKeywords[] = {
     {.name = "MaximumDoorTime", .kind = kNumber, FIELD(MaximumDoorTime)},
     {.name = "SysopName", .kind = kText, FIELD(SysopName), .keep = held.sysopName},
     {.name = "SystemName", .kind = kText, FIELD(SystemName), .keep = held.systemName},
-    {.name = "SwappingDisable", .kind = kFlag, FIELD(SwappingDisable)},
-    {.name = "SwappingDir", .kind = kText, FIELD(SwappingDir)},
-    {.name = "SwappingNoEMS", .kind = kFlag, FIELD(SwappingNoEMS)},
-    {.name = "LockedBPS", .kind = kNumber, FIELD(LockedBPS)},
-    {.name = "SerialPort", .kind = kNumber, FIELD(SerialPort)},
+    {.name = "SwappingDisable", .kind = kFlag, FIELD(SwappingDisable), .effect = kInert},
+    {.name = "SwappingDir", .kind = kText, FIELD(SwappingDir), .effect = kInert},
+    {.name = "SwappingNoEMS", .kind = kFlag, FIELD(SwappingNoEMS), .effect = kInert},
+    {.name = "LockedBPS", .kind = kNumber, FIELD(LockedBPS), .effect = kSerialPort},
+    {.name = "SerialPort", .kind = kNumber, FIELD(SerialPort), .effect = kSerialPort},
     {.name = "CustomFileName", .kind = kCustomFileName},
     {.name = "CustomFileLine", .kind = kCustomFileLine},
     {.name = "InactivityTimeout", .kind = kNumber, HELD(inactivityTimeout)},
-    {.name = "PageDuration", .kind = kNumber, HELD(pageDuration), .given = &held.pageDurationGiven},
+    {.name = "PageDuration",
+     .kind = kNumber,
+     HELD(pageDuration),
+     .given = &held.pageDurationGiven,
+     .effect = kInert},
     {.name = "ChatUserColour", .kind = kColour, FIELD(ChatUserColour)},
     {.name = "ChatSysopColour", .kind = kColour, FIELD(ChatSysopColour)},
     {.name = "FileListTitleColour", .kind = kColour, FIELD(FileListTitleColour)},
@@ -93,11 +109,24 @@ constexpr ConfigKeyword kKeywords[] = {
     {.name = "FileListDescriptionColour", .kind = kColour, FIELD(FileListDescriptionColour)},
     {.name = "FileListOfflineColour", .kind = kColour, FIELD(FileListOfflineColour)},
     {.name = "Personality", .kind = kText, FIELD(Personality)},
-    {.name = "NoFossil", .kind = kFlag, FIELD(NoFossil)},
-    {.name = "PortAddress", .kind = kHexNumber, FIELD(PortAddress)},
-    {.name = "PortIRQ", .kind = kNumber, FIELD(PortIRQ), .low = 1, .high = 15},
-    {.name = "ReceiveBuffer", .kind = kNumber, FIELD(ReceiveBuffer), .low = 1},
-    {.name = "TransmitBuffer", .kind = kNumber, FIELD(TransmitBuffer), .low = 1},
+    {.name = "NoFossil", .kind = kFlag, FIELD(NoFossil), .effect = kSerialPort},
+    {.name = "PortAddress", .kind = kHexNumber, FIELD(PortAddress), .effect = kSerialPort},
+    {.name = "PortIRQ",
+     .kind = kNumber,
+     FIELD(PortIRQ),
+     .low = 1,
+     .high = 15,
+     .effect = kSerialPort},
+    {.name = "ReceiveBuffer",
+     .kind = kNumber,
+     FIELD(ReceiveBuffer),
+     .low = 1,
+     .effect = kSerialPort},
+    {.name = "TransmitBuffer",
+     .kind = kNumber,
+     FIELD(TransmitBuffer),
+     .low = 1,
+     .effect = kSerialPort},
     {.name = "PagePromptColour", .kind = kColour, FIELD(PagePromptColour)},
     {.name = "LocalMode", .kind = kFlag, FIELD(LocalMode)},
     {.name = "PopupMenuTitleColour", .kind = kColour, FIELD(PopupMenuTitleColour)},
@@ -106,8 +135,11 @@ constexpr ConfigKeyword kKeywords[] = {
     {.name = "PopupMenuKeyColour", .kind = kColour, FIELD(PopupMenuKeyColour)},
     {.name = "PopupMenuHighlightColour", .kind = kColour, FIELD(PopupMenuHighlightColour)},
     {.name = "PopupMenuHighKeyColour", .kind = kColour, FIELD(PopupMenuHighKeyColour)},
-    {.name = "NoFIFO", .kind = kFlag, FIELD(NoFIFO)},
-    {.name = "FIFOTriggerSize", .kind = kFifoTrigger, FIELD(FIFOTriggerSize)},
+    {.name = "NoFIFO", .kind = kFlag, FIELD(NoFIFO), .effect = kSerialPort},
+    {.name = "FIFOTriggerSize",
+     .kind = kFifoTrigger,
+     FIELD(FIFOTriggerSize),
+     .effect = kSerialPort},
 };
 
 #undef FIELD
@@ -161,7 +193,50 @@ void ReadPagingHours(const char* value) {
   held.pagingEnd = Minutes(end);
 }
 
+// True when the stream has another byte; it stays to be read.
+bool MoreFollows(FILE* file) {
+  int c = getc(file);
+  if (c == EOF) return false;
+  ungetc(c, file);
+  return true;
+}
+
+bool HasDigit(const char* text) {
+  for (; *text; ++text) {
+    if (IsDigit(*text)) return true;
+  }
+  return false;
+}
+
+void Note(SiteNoteKind kind, const ConfigKeyword& k, const char* value, long number = 0) {
+  SiteReport(noteFile, noteLine, kind, k.name, value, number);
+}
+
+// What the reader can tell of a line that will not do what it says.
+void NoteValue(const ConfigKeyword& k, const char* value) {
+  if (!SiteDiagnostic) return;
+  if (k.effect == kSerialPort) Note(SiteConfigSerialKeyword, k, value);
+  if (k.effect == kInert) Note(SiteConfigInertKeyword, k, value);
+  switch (k.kind) {
+    case kNumber:
+    case kHexNumber:
+    case kFifoTrigger:
+      if (!HasDigit(value)) Note(SiteConfigNoDigits, k, value);
+      break;
+    case kFlag:
+      if (value[0]) Note(SiteConfigFlagValue, k, value);
+      break;
+    case kText:
+    case kDoorDir:
+      if (strlen(value) >= k.size) Note(SiteConfigTextCut, k, value, static_cast<long>(k.size - 1));
+      break;
+    default:
+      break;
+  }
+}
+
 void CarryOut(const ConfigKeyword& k, const char* value) {
+  NoteValue(k, value);
   switch (k.kind) {
     case kNumber:
     case kHexNumber: {
@@ -177,9 +252,13 @@ void CarryOut(const ConfigKeyword& k, const char* value) {
     case kText:
       KitCopy(static_cast<char*>(k.target), k.size, value);
       break;
-    case kColour:
-      *static_cast<uint8_t*>(k.target) = KitColourDescription(value);
+    case kColour: {
+      bool understood = true;
+      uint8_t colour = KitColourDescription(value, -1, &understood);
+      if (!understood) Note(SiteConfigColourUnknown, k, value, colour);
+      *static_cast<uint8_t*>(k.target) = colour;
       break;
+    }
     case kDoorDir:
       ConfigDoorDir(value, static_cast<char*>(k.target), k.size);
       break;
@@ -212,6 +291,10 @@ const char* BareName(const char* name) {
 }
 
 }  // namespace
+
+const char* ConfigKeywordName(size_t index) {
+  return index < std::size(kKeywords) ? kKeywords[index].name : nullptr;
+}
 
 uint32_t ConfigNumber(const char* text, size_t width) {
   return LowBits(KitConfigNumber(text), width);
@@ -291,6 +374,7 @@ void ConfigReadLine(const char* text) {
       return;
     }
   }
+  SiteReport(noteFile, noteLine, SiteConfigUnknownKeyword, keyword, value);
 }
 
 void ConfigReadLines(const char* fileName) {
@@ -299,16 +383,29 @@ void ConfigReadLines(const char* fileName) {
   ConfigBegin(weekday);
 
   FILE* file = KitOpenFile(fileName, "r");
+  noteFile = fileName;
   if (!file) {
     const char* bare = BareName(fileName);
     if (bare) file = KitOpenFile(bare, "r");
+    noteFile = bare ? bare : "";
   }
   if (file) {
+    SiteReport(noteFile, 0, SiteConfigOpened, noteFile);
     // One byte more than a line: a longer line is read on as the next one.
     char line[kLineMax + 1];
-    while (fgets(line, sizeof line, file)) ConfigReadLine(line);
+    bool lineEnded = true;
+    while (fgets(line, sizeof line, file)) {
+      if (lineEnded) ++noteLine;
+      lineEnded = strchr(line, '\n') != nullptr;
+      if (!lineEnded && MoreFollows(file)) {
+        SiteReport(noteFile, noteLine, SiteConfigLongLine, "", "", static_cast<long>(kLineMax));
+      }
+      ConfigReadLine(line);
+    }
     fclose(file);
   }
+  noteFile = "";
+  noteLine = 0;
   CustomDropClose();
 }
 
