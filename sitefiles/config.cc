@@ -49,11 +49,14 @@ enum ConfigKind : uint8_t {
   kCustomFileLine,
 };
 
-// Keywords read and kept that nothing acts on under Linux.
-enum ConfigEffect : uint8_t {
-  kActs,
-  kSerialPort,  // the caller's line is standard input and output, not a serial port
-  kInert,
+// Keywords read and kept that nothing acts on under Linux: the caller's line is standard input
+// and output, not a serial port; the log is always written; nothing swaps.
+constexpr const char* kSerialPortKeywords[] = {
+    "LockedBPS",     "SerialPort",     "NoFossil", "PortAddress",     "PortIRQ",
+    "ReceiveBuffer", "TransmitBuffer", "NoFIFO",   "FIFOTriggerSize",
+};
+constexpr const char* kInertKeywords[] = {
+    "DisableLogging", "PageDuration", "SwappingDisable", "SwappingDir", "SwappingNoEMS",
 };
 
 struct ConfigKeyword {
@@ -66,7 +69,6 @@ struct ConfigKeyword {
   int day = -1;           // paging hours: the weekday of the row
   bool* given = nullptr;  // switched on whenever the target is written
   void* keep = nullptr;   // a copy of the target, put in force again after the drop file
-  ConfigEffect effect = kActs;
 };
 
 #define FIELD(f) .target = &KitControl.f, .size = sizeof KitControl.f
@@ -77,7 +79,7 @@ constexpr ConfigKeyword kKeywords[] = {
     {.name = "BBSDir", .kind = kText, FIELD(BBSDir)},
     {.name = "DoorDir", .kind = kDoorDir, FIELD(DoorDir), .keep = held.doorDir},
     {.name = "LogFileName", .kind = kText, FIELD(LogFileName)},
-    {.name = "DisableLogging", .kind = kFlag, FIELD(DisableLogging), .effect = kInert},
+    {.name = "DisableLogging", .kind = kFlag, FIELD(DisableLogging)},
     {.name = "SundayPagingHours", .kind = kPagingHours, .day = 0},
     {.name = "MondayPagingHours", .kind = kPagingHours, .day = 1},
     {.name = "TuesdayPagingHours", .kind = kPagingHours, .day = 2},
@@ -88,19 +90,15 @@ constexpr ConfigKeyword kKeywords[] = {
     {.name = "MaximumDoorTime", .kind = kNumber, FIELD(MaximumDoorTime)},
     {.name = "SysopName", .kind = kText, FIELD(SysopName), .keep = held.sysopName},
     {.name = "SystemName", .kind = kText, FIELD(SystemName), .keep = held.systemName},
-    {.name = "SwappingDisable", .kind = kFlag, FIELD(SwappingDisable), .effect = kInert},
-    {.name = "SwappingDir", .kind = kText, FIELD(SwappingDir), .effect = kInert},
-    {.name = "SwappingNoEMS", .kind = kFlag, FIELD(SwappingNoEMS), .effect = kInert},
-    {.name = "LockedBPS", .kind = kNumber, FIELD(LockedBPS), .effect = kSerialPort},
-    {.name = "SerialPort", .kind = kNumber, FIELD(SerialPort), .effect = kSerialPort},
+    {.name = "SwappingDisable", .kind = kFlag, FIELD(SwappingDisable)},
+    {.name = "SwappingDir", .kind = kText, FIELD(SwappingDir)},
+    {.name = "SwappingNoEMS", .kind = kFlag, FIELD(SwappingNoEMS)},
+    {.name = "LockedBPS", .kind = kNumber, FIELD(LockedBPS)},
+    {.name = "SerialPort", .kind = kNumber, FIELD(SerialPort)},
     {.name = "CustomFileName", .kind = kCustomFileName},
     {.name = "CustomFileLine", .kind = kCustomFileLine},
     {.name = "InactivityTimeout", .kind = kNumber, HELD(inactivityTimeout)},
-    {.name = "PageDuration",
-     .kind = kNumber,
-     HELD(pageDuration),
-     .given = &held.pageDurationGiven,
-     .effect = kInert},
+    {.name = "PageDuration", .kind = kNumber, HELD(pageDuration), .given = &held.pageDurationGiven},
     {.name = "ChatUserColour", .kind = kColour, FIELD(ChatUserColour)},
     {.name = "ChatSysopColour", .kind = kColour, FIELD(ChatSysopColour)},
     {.name = "FileListTitleColour", .kind = kColour, FIELD(FileListTitleColour)},
@@ -109,24 +107,11 @@ constexpr ConfigKeyword kKeywords[] = {
     {.name = "FileListDescriptionColour", .kind = kColour, FIELD(FileListDescriptionColour)},
     {.name = "FileListOfflineColour", .kind = kColour, FIELD(FileListOfflineColour)},
     {.name = "Personality", .kind = kText, FIELD(Personality)},
-    {.name = "NoFossil", .kind = kFlag, FIELD(NoFossil), .effect = kSerialPort},
-    {.name = "PortAddress", .kind = kHexNumber, FIELD(PortAddress), .effect = kSerialPort},
-    {.name = "PortIRQ",
-     .kind = kNumber,
-     FIELD(PortIRQ),
-     .low = 1,
-     .high = 15,
-     .effect = kSerialPort},
-    {.name = "ReceiveBuffer",
-     .kind = kNumber,
-     FIELD(ReceiveBuffer),
-     .low = 1,
-     .effect = kSerialPort},
-    {.name = "TransmitBuffer",
-     .kind = kNumber,
-     FIELD(TransmitBuffer),
-     .low = 1,
-     .effect = kSerialPort},
+    {.name = "NoFossil", .kind = kFlag, FIELD(NoFossil)},
+    {.name = "PortAddress", .kind = kHexNumber, FIELD(PortAddress)},
+    {.name = "PortIRQ", .kind = kNumber, FIELD(PortIRQ), .low = 1, .high = 15},
+    {.name = "ReceiveBuffer", .kind = kNumber, FIELD(ReceiveBuffer), .low = 1},
+    {.name = "TransmitBuffer", .kind = kNumber, FIELD(TransmitBuffer), .low = 1},
     {.name = "PagePromptColour", .kind = kColour, FIELD(PagePromptColour)},
     {.name = "LocalMode", .kind = kFlag, FIELD(LocalMode)},
     {.name = "PopupMenuTitleColour", .kind = kColour, FIELD(PopupMenuTitleColour)},
@@ -135,11 +120,8 @@ constexpr ConfigKeyword kKeywords[] = {
     {.name = "PopupMenuKeyColour", .kind = kColour, FIELD(PopupMenuKeyColour)},
     {.name = "PopupMenuHighlightColour", .kind = kColour, FIELD(PopupMenuHighlightColour)},
     {.name = "PopupMenuHighKeyColour", .kind = kColour, FIELD(PopupMenuHighKeyColour)},
-    {.name = "NoFIFO", .kind = kFlag, FIELD(NoFIFO), .effect = kSerialPort},
-    {.name = "FIFOTriggerSize",
-     .kind = kFifoTrigger,
-     FIELD(FIFOTriggerSize),
-     .effect = kSerialPort},
+    {.name = "NoFIFO", .kind = kFlag, FIELD(NoFIFO)},
+    {.name = "FIFOTriggerSize", .kind = kFifoTrigger, FIELD(FIFOTriggerSize)},
 };
 
 #undef FIELD
@@ -215,8 +197,12 @@ void Note(SiteNoteKind kind, const ConfigKeyword& k, const char* value, long num
 // What the reader can tell of a line that will not do what it says.
 void NoteValue(const ConfigKeyword& k, const char* value) {
   if (!SiteDiagnostic) return;
-  if (k.effect == kSerialPort) Note(SiteConfigSerialKeyword, k, value);
-  if (k.effect == kInert) Note(SiteConfigInertKeyword, k, value);
+  for (const char* name : kSerialPortKeywords) {
+    if (strcmp(name, k.name) == 0) Note(SiteConfigSerialKeyword, k, value);
+  }
+  for (const char* name : kInertKeywords) {
+    if (strcmp(name, k.name) == 0) Note(SiteConfigInertKeyword, k, value);
+  }
   switch (k.kind) {
     case kNumber:
     case kHexNumber:
