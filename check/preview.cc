@@ -45,8 +45,8 @@ void ShowFirstLines(const char* name) {
 void ShowRipButtons(uint16_t level) {
   const char* colours = MenuColours();
   char button = strlen(colours) > 6 ? colours[6] : '9';  // the RIP menu's stand-in colour
-  CheckInfo("  the built-in RIP menu: buttons in %s (%c), labels in white (F)", ColourName(button),
-            button);
+  CheckInfo("  the built-in RIP menu: buttons in %s (%c), labels in white (F)%s",
+            ColourName(button), button, button == 'F' ? "; warning: no label can be read" : "");
   int doors = DoorList.DoorCount;
   for (int door = 1; door <= doors && door <= kRipButtons; ++door) {
     const DoorEntry& entry = DoorList.Entries[door];
@@ -58,7 +58,6 @@ void ShowRipButtons(uint16_t level) {
       int n = snprintf(notes + used, sizeof notes - used, "; warning: %s", text);
       if (n > 0 && used + static_cast<size_t>(n) < sizeof notes) used += static_cast<size_t>(n);
     };
-    if (button == 'F') note("white label on a white button");
     if (!hidden && static_cast<int>(strlen(label)) > kRipLabelWidth)
       note("label runs out of the button");
     if (!hidden && strchr(label, '|')) note("\"|\" breaks the button");

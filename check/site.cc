@@ -22,6 +22,22 @@ constexpr char kRipLabelColour = 'F';   // the RIP menu's labels are white
 const char* configName = "door.cfg";
 bool configRead = false;
 
+// Door-list lines the reader already reported as split or empty: their entries are not the
+// sysop's doors, so nothing more is said of them.
+uint8_t reportedLines[65536 / 8];
+
+void OnDoorListNote(const SiteNote& note) {
+  if (note.kind == SiteDoorLineSplit || note.kind == SiteDoorEmptyLine) {
+    auto line = static_cast<uint16_t>(note.line);
+    reportedLines[line / 8] = static_cast<uint8_t>(reportedLines[line / 8] | (1u << (line % 8)));
+  }
+  CheckOnNote(note);
+}
+
+bool Reported(uint16_t line) {
+  return reportedLines[line / 8] & (1u << (line % 8));
+}
+
 void OnConfigNote(const SiteNote& note) {
   if (note.kind == SiteConfigOpened) {
     configRead = true;
@@ -243,7 +259,8 @@ bool CheckDoorList(const char* name, bool named) {
     return false;
   }
   fclose(file);
-  SiteDiagnostic = CheckOnNote;
+  memset(reportedLines, 0, sizeof reportedLines);
+  SiteDiagnostic = OnDoorListNote;
   LoadDoorList(name);
   SiteDiagnostic = nullptr;
   if (DoorList.DoorCount < 0) {
@@ -272,6 +289,10 @@ void CheckDoors(const char* list, bool builtInText, bool builtInRip) {
   }
   for (int i = 1; i <= doors; ++i) {
     const DoorEntry& entry = DoorList.Entries[i];
+    // The second door of a split line, and an empty line, were reported as such.
+    bool continuation = DoorList.Entries[i - 1].Line == entry.Line;
+    bool split = i < doors && DoorList.Entries[i + 1].Line == entry.Line;
+    if (continuation || (Reported(entry.Line) && !split)) continue;
     CheckName(list, entry.Line, entry.Name, builtInText, builtInRip && i <= kRipButtons);
     CheckBatchFile(list, entry.Line, entry.BatchFileName);
     CheckLevel(list, entry.Line, entry.LineText);
