@@ -225,9 +225,9 @@ void CheckDescribeNote(const SiteNote& n, char* text, size_t size, bool* error) 
                  "the door list holds 98 doors: this line is dropped; move doors to another menu");
       } else {
         snprintf(text, size,
-                 "the door list holds 98 doors: this line and the %ld after it are dropped; move "
-                 "doors to another menu",
-                 n.number - 1);
+                 "the door list holds 98 doors: lines %d to %ld are dropped; move doors to another "
+                 "menu",
+                 n.line, n.line + n.number - 1);
       }
       break;
     case SiteDoorFieldCut:

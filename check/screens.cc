@@ -17,7 +17,8 @@ constexpr CheckTerminal kTerminals[] = {CheckTerminal::Ascii, CheckTerminal::Ans
                                         CheckTerminal::Avatar, CheckTerminal::Rip};
 
 struct LevelScan {
-  const char* base;  // the screen files' base name, without its directory
+  char dir[OptionNameMax + 1];  // as written in /S, with its closing separator
+  const char* base;             // the screen files' base name, without its directory
   size_t baseLength;
   uint16_t levels[kMaxLevels];
   int count;
@@ -33,7 +34,16 @@ void TakeName(const char* name, void* context) {
   const char* p = name + s->baseLength;
   bool negative = *p == '-';
   if (negative) ++p;
-  if (*p < '0' || *p > '9' || (*p == '0' && p[1] >= '0' && p[1] <= '9')) return;
+  if (*p < '0' || *p > '9') return;
+  if (*p == '0' && p[1] >= '0' && p[1] <= '9') {
+    char file[OptionNameMax + 260];
+    snprintf(file, sizeof file, "%s%s", s->dir, name);
+    CheckFinding(CheckSeverity::Warning, file, 0,
+                 "this screen file is never sent: a level's screen file is named without "
+                 "leading zeros (%s20 for level 20)",
+                 s->base);
+    return;
+  }
   long value = 0;
   for (; *p >= '0' && *p <= '9' && value <= 32768; ++p) value = value * 10 + (*p - '0');
   if (*p && *p != '.') return;
@@ -62,12 +72,11 @@ void ScanLevels() {
   for (const char* p = name; *p; ++p) {
     if (*p == '\\' || *p == '/' || *p == ':') bare = p + 1;
   }
-  char dir[OptionNameMax + 1];
-  snprintf(dir, sizeof dir, "%.*s", static_cast<int>(bare - name), name);
+  snprintf(scan.dir, sizeof scan.dir, "%.*s", static_cast<int>(bare - name), name);
   scan.base = bare;
   scan.baseLength = strlen(bare);
   if (!scan.baseLength) return;
-  KitListDirectory(dir, TakeName, &scan);
+  KitListDirectory(scan.dir, TakeName, &scan);
 }
 
 bool OwnLevel(uint16_t level) {
