@@ -55,7 +55,8 @@ void CheckDropFile(const char* only) {
   KitControlBlock values = KitControl;
   char path[1024];
   if (KitDropFileProbe(&values, only, path, sizeof path)) {
-    ShowValues(path, values);
+    char host[1024];
+    ShowValues(KitHostPath(path, host, sizeof host) ? host : path, values);
   } else {
     CheckInfo("drop file: none in reach now; a call would read %s", path);
   }
