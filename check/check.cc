@@ -74,6 +74,24 @@ bool ScanCheckOptions(int argc, const char* const* argv, CheckOptions* options) 
   return ok;
 }
 
+// The run keeps option values up to a length and cuts the rest without a word.
+void CheckOptionLengths(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (!a[0] || a[1] == '-' || strlen(a) < 3) continue;
+    char letter = static_cast<char>(toupper(static_cast<unsigned char>(a[1])));
+    size_t limit = letter == 'N'           ? OptionNodeMax
+                   : strchr("CSL", letter) ? OptionNameMax
+                   : letter == 'D'         ? kDropPathMax
+                                           : 0;
+    if (letter && limit && strlen(a + 3) > limit) {
+      CheckFinding(CheckSeverity::Warning, "command line", 0,
+                   "the value of %.2s is cut to %zu characters, to \"%.*s\": use a shorter one", a,
+                   limit, static_cast<int>(limit), a + 3);
+    }
+  }
+}
+
 void CheckDoorDir() {
   if (!KitControl.DoorDir[0]) return;
   if (KitChangeDir(KitControl.DoorDir)) {
@@ -117,6 +135,7 @@ int CheckMain(int argc, const char* const* argv) {
   ScanOptions(argc, argv, &Options);
   static CheckOptions options;
   bool ok = ScanCheckOptions(argc, argv, &options);
+  CheckOptionLengths(argc, argv);
   const char* only = options.dropFile[0] ? options.dropFile : getenv("GATEWELL_DROPFILE");
 
   CheckConfiguration(Options.CSet ? Options.C : "door.cfg", Options.CSet);

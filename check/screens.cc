@@ -134,6 +134,7 @@ void CheckScreens(bool* builtInText, bool* builtInRip) {
     return;
   }
   ScanLevels();
+  bool anyFile = false;
   char others[400];
   OtherLevels(others, sizeof others);
   for (CheckTerminal terminal : kTerminals) {
@@ -161,6 +162,7 @@ void CheckScreens(bool* builtInText, bool* builtInRip) {
     uint16_t other = 0;
     while (OwnLevel(other) && other < 65535) ++other;
     bool file = !OwnLevel(other) && CheckScreenFileFor(other, terminal, found, sizeof found);
+    if (file || scan.count) anyFile = true;
     if (!OwnLevel(other)) {
       if (!file) (rip ? *builtInRip : *builtInText) = true;
       snprintf(piece, sizeof piece, " %s %s: %s",
@@ -169,5 +171,11 @@ void CheckScreens(bool* builtInText, bool* builtInRip) {
       add(piece);
     }
     CheckInfo("%s", line);
+  }
+  if (!anyFile) {
+    CheckFinding(CheckSeverity::Warning, "command line", 0,
+                 "/S:%s names no screen file, so every caller gets the built-in menu: mend the "
+                 "name (the extension is added for the caller's terminal)",
+                 Options.S);
   }
 }
