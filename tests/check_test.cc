@@ -401,12 +401,14 @@ namespace {
 
 TEST_F(CheckSite, CommandLineValuesThatDoNotDoWhatTheySay) {
   CheckResult r = Check({"/L:DOORS.LST", "/S:MENUS", "/N:123456789", "--as", "x"});
-  EXPECT_TRUE(r.Has("command line: warning: the value of /N is cut to 8 characters, to "
-                    "\"12345678\": use a shorter one"))
+  EXPECT_TRUE(
+      r.Has("command line: warning: the value of /N is cut to 8 characters, to "
+            "\"12345678\": use a shorter one"))
       << r.output;
   EXPECT_NE(r.Starting("command line: warning: /S:MENUS names no screen file"), "") << r.output;
-  EXPECT_TRUE(r.Has("command line: error: --as needs a security level from 0 to 65535, not "
-                    "\"x\""))
+  EXPECT_TRUE(
+      r.Has("command line: error: --as needs a security level from 0 to 65535, not "
+            "\"x\""))
       << r.output;
   EXPECT_EQ(r.status, 2);
 }
