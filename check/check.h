@@ -31,6 +31,9 @@ void CheckOnNote(const SiteNote& note);
 // The keyword the reader knows that is nearest to word (case aside), or null when none is near.
 const char* CheckNearestKeyword(const char* word);
 
+// "light blue" for 9; "no colour" outside 0 to 15.
+const char* CheckColourName(int value);
+
 // What a caller gets, for the screen summary and the preview.
 enum class CheckTerminal : uint8_t { Ascii, Ansi, Avatar, Rip };
 const char* CheckTerminalName(CheckTerminal terminal);

@@ -13,12 +13,6 @@ namespace {
 int warnings = 0;
 int errors = 0;
 
-constexpr const char* kColourNames[16] = {
-    "black",     "blue",          "green",     "cyan",       "red",         "magenta",
-    "brown",     "grey",          "dark grey", "light blue", "light green", "light cyan",
-    "light red", "light magenta", "yellow",    "white",
-};
-
 char LowerAscii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -182,7 +176,8 @@ void CheckDescribeNote(const SiteNote& n, char* text, size_t size, bool* error) 
                "%s: colour \"%s\" is not understood, so it gives %s on %s: write a colour and "
                "a background from black, blue, green, cyan, red, magenta, yellow (brown), white "
                "(grey), with bright or flashing before them, e.g. \"bright white blue\"",
-               n.text, n.detail, kColourNames[n.number & 0x0F], kColourNames[(n.number >> 4) & 7]);
+               n.text, n.detail, CheckColourName(static_cast<int>(n.number & 0x0F)),
+               CheckColourName(static_cast<int>((n.number >> 4) & 7)));
       break;
     case SiteConfigSerialKeyword:
       snprintf(text, size,
@@ -250,6 +245,14 @@ void CheckOnNote(const SiteNote& note) {
   CheckDescribeNote(note, text, sizeof text, &error);
   CheckFinding(error ? CheckSeverity::Error : CheckSeverity::Warning, note.file, note.line, "%s",
                text);
+}
+
+const char* CheckColourName(int value) {
+  static constexpr const char* kNames[16] = {
+      "black",     "blue",          "green",     "cyan",       "red",         "magenta",
+      "brown",     "grey",          "dark grey", "light blue", "light green", "light cyan",
+      "light red", "light magenta", "yellow",    "white"};
+  return value >= 0 && value < 16 ? kNames[value] : "no colour";
 }
 
 const char* CheckTerminalName(CheckTerminal terminal) {

@@ -15,12 +15,8 @@ constexpr int kRipButtons = 36;
 constexpr int kRipLabelWidth = 22;
 
 const char* ColourName(char digit) {
-  static constexpr const char* kNames[16] = {
-      "black",     "blue",          "green",     "cyan",       "red",         "magenta",
-      "brown",     "grey",          "dark grey", "light blue", "light green", "light cyan",
-      "light red", "light magenta", "yellow",    "white"};
-  if (digit >= '0' && digit <= '9') return kNames[digit - '0'];
-  if (digit >= 'A' && digit <= 'F') return kNames[digit - 'A' + 10];
+  if (digit >= '0' && digit <= '9') return CheckColourName(digit - '0');
+  if (digit >= 'A' && digit <= 'F') return CheckColourName(digit - 'A' + 10);
   return "no colour";
 }
 

@@ -54,14 +54,6 @@ int HexValue(char c) {
   return c <= '9' ? c - '0' : c - 'A' + 10;
 }
 
-const char* ColourName(int value) {
-  static constexpr const char* kNames[16] = {
-      "black",     "blue",          "green",     "cyan",       "red",         "magenta",
-      "brown",     "grey",          "dark grey", "light blue", "light green", "light cyan",
-      "light red", "light magenta", "yellow",    "white"};
-  return value >= 0 && value < 16 ? kNames[value] : "no colour";
-}
-
 // The text menu's colours: positions 0 and 1 the frame, 3 and 4 the items.
 void CheckTextColours(const char* list, int line, const char* colours) {
   int length = static_cast<int>(strlen(colours));
@@ -88,8 +80,8 @@ void CheckTextColours(const char* list, int line, const char* colours) {
       CheckFinding(CheckSeverity::Warning, list, line,
                    "the text menu's %s is %s on %s and cannot be read: pick another colour at "
                    "character %d or %d of the header",
-                   part ? "door names" : "frame", ColourName(HexValue(foreground)),
-                   ColourName(HexValue(background) & 7), part * 3 + 1, part * 3 + 2);
+                   part ? "door names" : "frame", CheckColourName(HexValue(foreground)),
+                   CheckColourName(HexValue(background) & 7), part * 3 + 1, part * 3 + 2);
     }
   }
 }
