@@ -66,11 +66,18 @@ void CheckTextColours(const char* list, int line, const char* colours) {
                    position + 1);
       return;
     }
+    unsigned char c = static_cast<unsigned char>(colours[position]);
     if (!HexDigit(colours[position])) {
+      char shown[24];
+      if (c > ' ' && c < 0x7F) {
+        snprintf(shown, sizeof shown, "\"%c\"", c);
+      } else {
+        snprintf(shown, sizeof shown, "byte %02X", c);
+      }
       CheckFinding(CheckSeverity::Warning, list, line,
-                   "colour character %d of the header, \"%c\", is no hexadecimal digit 0-9 or "
-                   "A-F (upper case), so the text menu uses its default there",
-                   position + 1, colours[position]);
+                   "colour character %d of the header, %s, is no hexadecimal digit 0-9 or A-F "
+                   "(upper case), so the text menu uses its default there",
+                   position + 1, shown);
     }
   }
   for (int part = 0; part < 2; ++part) {
@@ -78,9 +85,9 @@ void CheckTextColours(const char* list, int line, const char* colours) {
     if (HexDigit(foreground) && HexDigit(background) &&
         HexValue(foreground) == (HexValue(background) & 7)) {
       CheckFinding(CheckSeverity::Warning, list, line,
-                   "the text menu's %s is %s on %s and cannot be read: pick another colour at "
+                   "the text menu's %s %s on %s and cannot be read: pick another colour at "
                    "character %d or %d of the header",
-                   part ? "door names" : "frame", CheckColourName(HexValue(foreground)),
+                   part ? "door names are" : "frame is", CheckColourName(HexValue(foreground)),
                    CheckColourName(HexValue(background) & 7), part * 3 + 1, part * 3 + 2);
     }
   }
@@ -88,13 +95,14 @@ void CheckTextColours(const char* list, int line, const char* colours) {
 
 void CheckRipColours(const char* list, int line, const char* colours) {
   int length = static_cast<int>(strlen(colours));
+  auto shown = [](char c) { return c > ' ' && c < 0x7F ? c : '?'; };
   if (length > 6) {
     char button = colours[6];
     if (!HexDigit(button)) {
       CheckFinding(CheckSeverity::Warning, list, line,
                    "the RIP button colour, character 7 of the header, \"%c\", is no colour 0-9 or "
                    "A-F: write one, e.g. \"9\" for light blue",
-                   button);
+                   shown(button));
     } else if (button == kRipLabelColour) {
       CheckFinding(CheckSeverity::Warning, list, line,
                    "the RIP buttons are white (character 7 of the header is \"F\") and their "
@@ -107,7 +115,7 @@ void CheckRipColours(const char* list, int line, const char* colours) {
     CheckFinding(CheckSeverity::Warning, list, line,
                  "the RIP background pattern, character 8 of the header, \"%c\", is no fill "
                  "pattern 0-9, A or B: write one, e.g. \"1\" (solid)",
-                 colours[7]);
+                 shown(colours[7]));
   }
 }
 
@@ -267,13 +275,20 @@ bool CheckDoorList(const char* name, bool named) {
 void CheckDoors(const char* list, bool builtInText, bool builtInRip) {
   const DoorEntry& header = DoorList.Entries[0];
   int headerLine = header.Line ? header.Line : 1;
-  if (!MenuPrompt()[0]) {
+  const char* colours = MenuColours();
+  bool headerColours = true;
+  if (strspn(colours, " \t\r\n") == strlen(colours) && !MenuPrompt()[0]) {
+    CheckFinding(CheckSeverity::Warning, list, headerLine,
+                 "the header line is empty, so the menu has default colours and no prompt: "
+                 "write colours;prompt, e.g. \"F1,E1,91;Pick a door\"");
+    headerColours = false;  // nothing more to say of its colours
+  } else if (!MenuPrompt()[0]) {
     CheckFinding(CheckSeverity::Warning, list, headerLine,
                  "the header gives no prompt: write colours;prompt, e.g. \"F1,E1,91;Pick a "
                  "door\"");
   }
-  if (builtInText) CheckTextColours(list, headerLine, MenuColours());
-  if (builtInRip) CheckRipColours(list, headerLine, MenuColours());
+  if (builtInText && headerColours) CheckTextColours(list, headerLine, colours);
+  if (builtInRip && headerColours) CheckRipColours(list, headerLine, colours);
   int doors = DoorList.DoorCount;
   if (doors == 0) {
     CheckFinding(CheckSeverity::Warning, list, headerLine,

@@ -100,7 +100,7 @@ void LoadDoorList(const char* name) {
     lineEnded = strchr(line, '\n') != nullptr;
     if (!lineEnded && MoreFollows(file)) {
       SiteReport(name, lineNumber, SiteDoorLineSplit, "", "", kReadSize);
-    } else if (!continued && BlankLine(line)) {
+    } else if (!continued && DoorList.DoorCount >= 0 && BlankLine(line)) {  // not the header
       SiteReport(name, lineNumber, SiteDoorEmptyLine);
     }
     // A NUL byte in the line ends it here, as it would any C text.

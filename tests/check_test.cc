@@ -414,3 +414,25 @@ TEST_F(CheckSite, CommandLineValuesThatDoNotDoWhatTheySay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CheckSite, HeaderFaults) {
+  WriteFile(dir / "DOORS.LST", "\r\nFortune;FORTUNE.BAT;0\r\n");
+  CheckResult empty = Check();
+  EXPECT_NE(empty.Starting("DOORS.LST:1: warning: the header line is empty"), "") << empty.output;
+  EXPECT_EQ(empty.Findings(), 1) << empty.output;
+
+  WriteFile(dir / "DOORS.LST", "11,66,G1;Pick\r\nFortune;FORTUNE.BAT;0\r\n");
+  CheckResult colours = Check();
+  EXPECT_NE(colours.Starting("DOORS.LST:1: warning: the text menu's frame is blue on blue"), "")
+      << colours.output;
+  EXPECT_NE(colours.Starting("DOORS.LST:1: warning: the text menu's door names are brown on brown"),
+            "");
+  EXPECT_NE(colours.Starting("DOORS.LST:1: warning: the RIP button colour, character 7 of the "
+                             "header, \"G\", is no colour"),
+            "")
+      << colours.output;
+}
+
+}  // namespace
