@@ -23,19 +23,20 @@ const char* configName = "door.cfg";
 bool configRead = false;
 
 // Door-list lines the reader already reported as split or empty: their entries are not the
-// sysop's doors, so nothing more is said of them.
-uint8_t reportedLines[65536 / 8];
+// sysop's doors, so nothing more is said of them. Each entry starts on its own line, so the lines
+// read stay within the table's size.
+bool reportedLines[DoorListSize + 1];
 
 void OnDoorListNote(const SiteNote& note) {
-  if (note.kind == SiteDoorLineSplit || note.kind == SiteDoorEmptyLine) {
-    auto line = static_cast<uint16_t>(note.line);
-    reportedLines[line / 8] = static_cast<uint8_t>(reportedLines[line / 8] | (1u << (line % 8)));
+  if ((note.kind == SiteDoorLineSplit || note.kind == SiteDoorEmptyLine) && note.line > 0 &&
+      note.line <= DoorListSize) {
+    reportedLines[note.line] = true;
   }
   CheckOnNote(note);
 }
 
 bool Reported(uint16_t line) {
-  return reportedLines[line / 8] & (1u << (line % 8));
+  return line <= DoorListSize && reportedLines[line];
 }
 
 void OnConfigNote(const SiteNote& note) {
