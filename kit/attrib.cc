@@ -23,10 +23,11 @@ constexpr size_t kWordLimit = 39;
 
 }  // namespace
 
-uint8_t KitColourDescription(const char* text, long length) {
+uint8_t KitColourDescription(const char* text, long length, bool* understood) {
   size_t end = length < 0 ? strlen(text) : static_cast<size_t>(length);
   uint8_t attribute = 0x07;
   bool foregroundSet = false;
+  bool anyWord = false;
   size_t i = 0;
   while (i < end && text[i]) {
     while (i < end && text[i] && KitIsBlank(text[i])) ++i;
@@ -35,8 +36,11 @@ uint8_t KitColourDescription(const char* text, long length) {
     size_t wordLength = i - start;
     if (wordLength == 0) break;
     size_t compared = wordLength < kWordLimit ? wordLength : kWordLimit;
+    anyWord = true;
+    bool known = false;
     for (const ColourWord& w : kColourWords) {
       if (strlen(w.word) != compared || strncasecmp(w.word, text + start, compared) != 0) continue;
+      known = true;
       if (w.value == 8) {
         attribute |= 0x08;
       } else if (w.value == 9) {
@@ -49,7 +53,9 @@ uint8_t KitColourDescription(const char* text, long length) {
       }
       break;
     }
+    if (!known && understood) *understood = false;
   }
+  if (!anyWord && understood) *understood = false;
   return attribute;
 }
 

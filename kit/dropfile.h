@@ -11,6 +11,8 @@
 bool DropFileRead(KitControlBlock* control);
 // The drop file (or directory) the BBS named for this call; null when none was named.
 const char* DropFileGiven(const KitControlBlock* control);
+// The file the last DropFileRead took the caller's values from; "" when none.
+const char* DropFileUsed();
 // Why the last DropFileRead read nothing, for the sysop; file is the file concerned, or "".
 const char* DropFileProblem(const char** file);
 // Writes the caller's values back into the file read (EXITINFO.BBS, CHAIN.TXT, SFDOORS.DAT or

@@ -24,6 +24,7 @@ TextLines gLines;
 // Why nothing was read, for the sysop.
 char gProblem[160];
 char gProblemFile[kDropPathSize];
+char gUsed[kDropPathSize];  // the file the last reading took its values from
 
 void SetProblem(const char* file, const char* text) {
   KitCopy(gProblem, sizeof gProblem, text);
@@ -95,6 +96,7 @@ bool TryFile(const char* dosName, DropFormat format, const timespec& modified,
   }
   DropReadExitInfo(dosName, modified, &v);
   Apply(v, control);
+  KitCopy(gUsed, sizeof gUsed, dosName);
   gDropRead.security = control->Security;
   gDropRead.minutes = control->MinutesLeft;
   if (WrittenBack(format) && DropAbsolutePath(dosName, gDropRead.path, sizeof gDropRead.path) &&
@@ -284,6 +286,10 @@ const char* DropFileGiven(const KitControlBlock* control) {
   return value && value[0] ? value : nullptr;
 }
 
+const char* DropFileUsed() {
+  return gUsed;
+}
+
 const char* DropFileProblem(const char** file) {
   if (file) *file = gProblemFile;
   return gProblem[0] ? gProblem : "no drop file was found";
@@ -292,7 +298,7 @@ const char* DropFileProblem(const char** file) {
 bool DropFileRead(KitControlBlock* control) {
   gDropRead.format = kFormatNone;
   gDropRead.exitLayout = kExitNone;
-  gProblem[0] = gProblemFile[0] = '\0';
+  gProblem[0] = gProblemFile[0] = gUsed[0] = '\0';
   if (const char* given = DropFileGiven(control)) return ReadCallFile(given, control);
   DropFormat named = NamedFormat(control->BBSDir);
   if (named != kFormatNone) return TryNamedFile(control->BBSDir, named, control);

@@ -159,8 +159,9 @@ void KitClearInput();
 void KitInputString(char* buffer, int maxLength, unsigned char lowest, unsigned char highest);
 
 // Colour descriptions ("bright white black"), shared by KitPrintf and the configuration file.
-// Reads at most length characters of text (length < 0: to the terminating zero).
-uint8_t KitColourDescription(const char* text, long length = -1);
+// Reads at most length characters of text (length < 0: to the terminating zero). understood (when
+// given) is cleared by a word that is no colour word, or by a text without words.
+uint8_t KitColourDescription(const char* text, long length = -1, bool* understood = nullptr);
 
 // Files. Every file the door opens goes through KitHostPath, which turns a DOS name into a host
 // path (backslashes, drive letters, case-insensitive matching).
@@ -205,6 +206,8 @@ uint32_t KitConfigNumber(const char* text);
 // start directory. Never to the caller.
 void KitSysopLog(bool critical, const char* file, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+// For the site check, which writes nothing: while muted, the sysop's messages are dropped.
+void KitSysopLogMute(bool mute);
 
 // Bounded copy: always terminates, never writes past size bytes.
 void KitCopy(char* destination, size_t size, const char* source);
@@ -213,5 +216,24 @@ void KitCopy(char* destination, size_t size, const char* source);
 // only a to z have capitals.
 bool KitIsBlank(char c);
 char KitUpper(char c);
+
+// For the site check (`gatewell --check`), which reads as a run would and writes nothing.
+// The file KitSendFile would send for name with the caller's modes as they stand; false: none.
+bool KitDisplayFileName(const char* name, char* found, size_t size);
+// Calls each(name, context) for every entry of a directory ("" the current one), "." and ".."
+// left out; false when it cannot be read.
+bool KitListDirectory(const char* dosDir, void (*each)(const char* name, void* context),
+                      void* context);
+// The drop file a call would read and the values it gives, with the same search and readers as
+// a run (node and BBSDir from control): control gets the values, path the file's name. only
+// (when not null or empty) names the one file or directory to look at instead of the search.
+// False when none in reach; path then says in words where a call would look.
+bool KitDropFileProbe(KitControlBlock* control, const char* only, char* path, size_t size);
+// Output meant for the caller goes to standard output as the sysop's terminal shows it: code
+// page 437 as UTF-8, escape codes unchanged. No key is read and no terminal mode changes.
+void KitPreviewStart();
+// Bytes of a screen file shown the same way, after KitPreviewStart and after what the kit still
+// holds.
+void KitPreviewBytes(const void* data, size_t length);
 
 #endif

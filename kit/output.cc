@@ -321,6 +321,19 @@ bool KitSendFile(const char* name) {
   return true;
 }
 
+bool KitDisplayFileName(const char* name, char* found, size_t size) {
+  FILE* file;
+  if (strchr(name, '.')) {
+    KitCopy(found, size, name);
+    file = KitOpenFile(name, "rb");
+  } else {
+    file = OpenVariant(name, KitControl.RIP, found, size);
+  }
+  if (!file) return false;
+  fclose(file);
+  return true;
+}
+
 bool KitSaveScreen(uint8_t* buffer) {
   return ScreenSave(&S.screen, buffer);
 }

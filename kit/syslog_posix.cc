@@ -19,6 +19,8 @@
 
 namespace {
 
+bool gMuted = false;
+
 constexpr int kFacilityUser = 1;
 constexpr int kSeverityError = 3;
 constexpr int kSeverityWarning = 4;
@@ -73,7 +75,12 @@ void AppendToFallback(const char* stamp, const char* message) {
 
 }  // namespace
 
+void KitSysopLogMute(bool mute) {
+  gMuted = mute;
+}
+
 void KitSysopLog(bool critical, const char* file, const char* format, ...) {
+  if (gMuted) return;
   int savedErrno = errno;
   char text[700];
   va_list args;

@@ -3,6 +3,7 @@
 
 #include "kit/kit.h"
 #include "menu/gatewell.h"
+#include "sitefiles/diagnostic.h"
 
 DoorListTable DoorList;
 
@@ -18,6 +19,40 @@ void DropFirstField(char* text) {
     return;
   }
   memmove(text, semicolon + 1, strlen(semicolon + 1) + 1);
+}
+
+// True when the stream has another byte; it stays to be read.
+bool MoreFollows(FILE* file) {
+  int c = getc(file);
+  if (c == EOF) return false;
+  ungetc(c, file);
+  return true;
+}
+
+bool BlankLine(const char* text) {
+  for (; *text; ++text) {
+    if (*text != ' ' && *text != '\r' && *text != '\n') return false;
+  }
+  return true;
+}
+
+// The batch file's field (or the header's prompt) is cut when its text runs on past the size.
+void NoteCut(const char* name, const DoorEntry& entry, const char* rest) {
+  if (rest && rest[0] && rest[0] != ';') {
+    SiteReport(name, entry.Line, SiteDoorFieldCut, entry.BatchFileName, "",
+               static_cast<long>(sizeof entry.BatchFileName - 1));
+  }
+}
+
+// Lines past the table's last entry are never read in a run; count them for the sysop.
+void NoteDropped(const char* name, FILE* file, char* line, int size, int lineNumber) {
+  long dropped = 0;
+  bool ended = true;
+  while (fgets(line, size, file)) {
+    if (ended) ++dropped;
+    ended = strchr(line, '\n') != nullptr;
+  }
+  if (dropped) SiteReport(name, lineNumber, SiteDoorsDropped, "", "", dropped);
 }
 
 }  // namespace
@@ -55,19 +90,33 @@ void LoadDoorList(const char* name) {
   FILE* file = OpenSharedFile(name, "r");
   if (!file) return;
   char line[kReadSize + 1];
+  int lineNumber = 0;
+  bool lineEnded = true;  // the last piece read ended its line
   while (DoorList.DoorCount + 1 < DoorListSize && fgets(line, sizeof line, file)) {
     DoorEntry& entry = DoorList.Entries[DoorList.DoorCount + 1];
+    bool continued = !lineEnded;
+    if (lineEnded) ++lineNumber;
+    entry.Line = static_cast<uint16_t>(lineNumber);
+    lineEnded = strchr(line, '\n') != nullptr;
+    if (!lineEnded && MoreFollows(file)) {
+      SiteReport(name, lineNumber, SiteDoorLineSplit, "", "", kReadSize);
+    } else if (!continued && DoorList.DoorCount >= 0 && BlankLine(line)) {  // not the header
+      SiteReport(name, lineNumber, SiteDoorEmptyLine);
+    }
     // A NUL byte in the line ends it here, as it would any C text.
     KitCopy(entry.LineText, sizeof entry.LineText, line);
     CopyUntilDelimiter(entry.LineText, entry.Name, sizeof entry.Name, ";");
     ++DoorList.DoorCount;
   }
+  if (SiteDiagnostic) NoteDropped(name, file, line, sizeof line, lineNumber + (lineEnded ? 1 : 0));
   fclose(file);
   for (int i = 0; i <= DoorList.DoorCount; ++i) {
     DoorEntry& entry = DoorList.Entries[i];
     DropFirstField(entry.LineText);
     TrimRight(entry.LineText);
-    CopyUntilDelimiter(entry.LineText, entry.BatchFileName, sizeof entry.BatchFileName, ";");
+    const char* rest =
+        CopyUntilDelimiter(entry.LineText, entry.BatchFileName, sizeof entry.BatchFileName, ";");
+    NoteCut(name, entry, rest);
   }
   for (int i = 1; i <= DoorList.DoorCount; ++i) {
     DropFirstField(DoorList.Entries[i].LineText);

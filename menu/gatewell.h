@@ -34,6 +34,7 @@ struct DoorEntry {
   char LineText[DoorLineMax + 1];  // after loading, the level text
   char Name[DoorLineMax + 1];
   char BatchFileName[BatchNameMax + 1];
+  uint16_t Line;  // the door list's line the entry starts on, from 1
 };
 
 struct DoorListTable {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "check/check.h"
 #include "gatewell_version.h"
 
 namespace {
@@ -15,6 +16,10 @@ int ShowHelp(int argc, char** argv);
 int ShowVersion(int, char**) {
   fputs("Gatewell " GATEWELL_VERSION "\n", stdout);
   return 0;
+}
+
+int RunCheck(int argc, char** argv) {
+  return CheckMain(argc, argv);
 }
 
 struct LongOption {
@@ -29,6 +34,8 @@ struct LongOption {
 const LongOption kLongOptions[] = {
     {"--help", ShowHelp, "", "show this text"},
     {"--version", ShowVersion, "", "show the version"},
+    {"--check", RunCheck, "[options] [--as LEVEL [--ascii|--ansi|--avatar|--rip]]",
+     "check the site's files as a run with these options would read them"},
 };
 
 // The options of a door run, for the usage text; a new option adds its row here.

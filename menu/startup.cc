@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "check/check.h"
 #include "kit/kit.h"
 #include "menu/gatewell.h"
 #include "menu/longopts.h"
@@ -147,6 +148,7 @@ int GatewellMain(int argc, char** argv) {
   ScanOptions(argc, argv, &Options);
   UseSocketOption();
   FormTempBatchFile();
+  SiteDiagnostic = CheckLogNoteForSysop;
   KitControl.ConfigReaderHook = ReadConfigFile;
   KitControl.ConfigFileName = Options.CSet ? Options.C : nullptr;
   KitControl.DropFileName = Options.D;

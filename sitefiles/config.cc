@@ -10,6 +10,7 @@
 
 #include "kit/kit.h"
 #include "sitefiles/customdrop.h"
+#include "sitefiles/diagnostic.h"
 
 namespace {
 
@@ -30,8 +31,10 @@ struct HeldBack {
 };
 
 HeldBack held;
-int today;                     // weekday, Sunday 0, read once per reading
-const char* readingFile = "";  // for the sysop's warnings
+int today;  // weekday, Sunday 0, read once per reading
+// Where the line being read stands, for the diagnostic notes.
+const char* noteFile = "";
+int noteLine = 0;
 
 enum ConfigKind : uint8_t {
   kNumber,       // decimal, in the width of the target; low..high or left as it is
@@ -44,6 +47,16 @@ enum ConfigKind : uint8_t {
   kFifoTrigger,  // 1, 4, 8 or 14; anything else 4
   kCustomFileName,
   kCustomFileLine,
+};
+
+// Keywords read and kept that nothing acts on under Linux: the caller's line is standard input
+// and output, not a serial port; the log is always written; nothing swaps.
+constexpr const char* kSerialPortKeywords[] = {
+    "LockedBPS",     "SerialPort",     "NoFossil", "PortAddress",     "PortIRQ",
+    "ReceiveBuffer", "TransmitBuffer", "NoFIFO",   "FIFOTriggerSize",
+};
+constexpr const char* kInertKeywords[] = {
+    "DisableLogging", "PageDuration", "SwappingDisable", "SwappingDir", "SwappingNoEMS",
 };
 
 struct ConfigKeyword {
@@ -158,7 +171,54 @@ void ReadPagingHours(const char* value) {
   held.pagingEnd = Minutes(end);
 }
 
+// True when the stream has another byte; it stays to be read.
+bool MoreFollows(FILE* file) {
+  int c = getc(file);
+  if (c == EOF) return false;
+  ungetc(c, file);
+  return true;
+}
+
+bool HasDigit(const char* text) {
+  for (; *text; ++text) {
+    if (IsDigit(*text)) return true;
+  }
+  return false;
+}
+
+void Note(SiteNoteKind kind, const ConfigKeyword& k, const char* value, long number = 0) {
+  SiteReport(noteFile, noteLine, kind, k.name, value, number);
+}
+
+// What the reader can tell of a line that will not do what it says.
+void NoteValue(const ConfigKeyword& k, const char* value) {
+  if (!SiteDiagnostic) return;
+  for (const char* name : kSerialPortKeywords) {
+    if (strcmp(name, k.name) == 0) Note(SiteConfigSerialKeyword, k, value);
+  }
+  for (const char* name : kInertKeywords) {
+    if (strcmp(name, k.name) == 0) Note(SiteConfigInertKeyword, k, value);
+  }
+  switch (k.kind) {
+    case kNumber:
+    case kHexNumber:
+    case kFifoTrigger:
+      if (!HasDigit(value)) Note(SiteConfigNoDigits, k, value);
+      break;
+    case kFlag:
+      if (value[0]) Note(SiteConfigFlagValue, k, value);
+      break;
+    case kText:
+    case kDoorDir:
+      if (strlen(value) >= k.size) Note(SiteConfigTextCut, k, value, static_cast<long>(k.size - 1));
+      break;
+    default:
+      break;
+  }
+}
+
 void CarryOut(const ConfigKeyword& k, const char* value) {
+  NoteValue(k, value);
   switch (k.kind) {
     case kNumber:
     case kHexNumber: {
@@ -172,20 +232,16 @@ void CarryOut(const ConfigKeyword& k, const char* value) {
       *static_cast<bool*>(k.target) = true;
       break;
     case kText:
-      if (strlen(value) >= k.size) {
-        KitSysopLog(false, readingFile, "the value of %s was cut to %zu characters", k.name,
-                    k.size - 1);
-      }
       KitCopy(static_cast<char*>(k.target), k.size, value);
       break;
-    case kColour:
-      *static_cast<uint8_t*>(k.target) = KitColourDescription(value);
+    case kColour: {
+      bool understood = true;
+      uint8_t colour = KitColourDescription(value, -1, &understood);
+      if (!understood) Note(SiteConfigColourUnknown, k, value, colour);
+      *static_cast<uint8_t*>(k.target) = colour;
       break;
+    }
     case kDoorDir:
-      if (strlen(value) >= k.size + (value[0] && value[strlen(value) - 1] == '\\')) {
-        KitSysopLog(false, readingFile, "the value of %s was cut to %zu characters", k.name,
-                    k.size - 1);
-      }
       ConfigDoorDir(value, static_cast<char*>(k.target), k.size);
       break;
     case kPagingHours:
@@ -217,6 +273,10 @@ const char* BareName(const char* name) {
 }
 
 }  // namespace
+
+const char* ConfigKeywordName(size_t index) {
+  return index < std::size(kKeywords) ? kKeywords[index].name : nullptr;
+}
 
 uint32_t ConfigNumber(const char* text, size_t width) {
   return LowBits(KitConfigNumber(text), width);
@@ -296,7 +356,7 @@ void ConfigReadLine(const char* text) {
       return;
     }
   }
-  KitSysopLog(false, readingFile, "a line was not understood and is skipped: %.40s", keyword);
+  SiteReport(noteFile, noteLine, SiteConfigUnknownKeyword, keyword, value);
 }
 
 void ConfigReadLines(const char* fileName) {
@@ -304,20 +364,30 @@ void ConfigReadLines(const char* fileName) {
   KitTimeOfDay(&hour, &minute, &weekday);
   ConfigBegin(weekday);
 
-  readingFile = fileName;
   FILE* file = KitOpenFile(fileName, "r");
+  noteFile = fileName;
   if (!file) {
     const char* bare = BareName(fileName);
     if (bare) file = KitOpenFile(bare, "r");
-    if (file) readingFile = bare;
+    noteFile = bare ? bare : "";
   }
   if (file) {
+    SiteReport(noteFile, 0, SiteConfigOpened, noteFile);
     // One byte more than a line: a longer line is read on as the next one.
     char line[kLineMax + 1];
-    while (fgets(line, sizeof line, file)) ConfigReadLine(line);
+    bool lineEnded = true;
+    while (fgets(line, sizeof line, file)) {
+      if (lineEnded) ++noteLine;
+      lineEnded = strchr(line, '\n') != nullptr;
+      if (!lineEnded && MoreFollows(file)) {
+        SiteReport(noteFile, noteLine, SiteConfigLongLine, "", "", static_cast<long>(kLineMax));
+      }
+      ConfigReadLine(line);
+    }
     fclose(file);
   }
-  readingFile = "";
+  noteFile = "";
+  noteLine = 0;
   CustomDropClose();
 }
 

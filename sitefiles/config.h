@@ -22,6 +22,9 @@ void ConfigReadLine(const char* line);
 // names, page duration, and last the door directory.
 void ConfigApplyHeldBack();
 
+// The keywords the reader knows, as the README spells them; null past the last.
+const char* ConfigKeywordName(size_t index);
+
 // The kinds of value.
 // Skips everything before the first decimal digit, reads the digits, and keeps the low bits
 // that fit a setting of width bytes (1, 2 or 4).

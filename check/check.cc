@@ -1,0 +1,145 @@
+// The check's command line and its course: the options of a real run, then each of the site's
+// files in the order a run reads them.
+#include "check/check.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kit/kit.h"
+#include "menu/gatewell.h"
+
+namespace {
+
+constexpr int kDropPathMax = 255;
+
+struct CheckOptions {
+  bool as;
+  uint16_t level;
+  CheckTerminal terminal;
+  char dropFile[kDropPathMax + 1];  // the per-call drop file, /D:path
+};
+
+bool AllDigits(const char* text) {
+  if (!*text) return false;
+  for (; *text; ++text) {
+    if (!isdigit(static_cast<unsigned char>(*text))) return false;
+  }
+  return true;
+}
+
+// The check's own options; the rest are the run's, read by the run's own scanner.
+bool ScanCheckOptions(int argc, const char* const* argv, CheckOptions* options) {
+  *options = CheckOptions{};
+  options->terminal = CheckTerminal::Ansi;
+  bool ok = true;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (strcmp(a, "--check") == 0) continue;
+    const char* level = nullptr;
+    if (strcmp(a, "--as") == 0) {
+      level = i + 1 < argc ? argv[++i] : "";
+    } else if (strncmp(a, "--as=", 5) == 0) {
+      level = a + 5;
+    } else if (strcmp(a, "--ascii") == 0) {
+      options->terminal = CheckTerminal::Ascii;
+    } else if (strcmp(a, "--ansi") == 0) {
+      options->terminal = CheckTerminal::Ansi;
+    } else if (strcmp(a, "--avatar") == 0) {
+      options->terminal = CheckTerminal::Avatar;
+    } else if (strcmp(a, "--rip") == 0) {
+      options->terminal = CheckTerminal::Rip;
+    } else if (a[0] == '-' && a[1] == '-') {
+      CheckFinding(CheckSeverity::Error, "command line", 0,
+                   "unknown option \"%s\": the check takes --as LEVEL and one of --ascii, --ansi, "
+                   "--avatar, --rip",
+                   a);
+      ok = false;
+    } else if (a[0] && toupper(static_cast<unsigned char>(a[1])) == 'D') {
+      KitCopy(options->dropFile, sizeof options->dropFile, strlen(a) >= 3 ? a + 3 : "");
+    }
+    if (level) {
+      long value = AllDigits(level) && strlen(level) <= 5 ? strtol(level, nullptr, 10) : -1;
+      if (value < 0 || value > 65535) {
+        CheckFinding(CheckSeverity::Error, "command line", 0,
+                     "--as needs a security level from 0 to 65535, not \"%s\"", level);
+        ok = false;
+      } else {
+        options->as = true;
+        options->level = static_cast<uint16_t>(value);
+      }
+    }
+  }
+  return ok;
+}
+
+// The run keeps option values up to a length and cuts the rest without a word.
+void CheckOptionLengths(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (!a[0] || a[1] == '-' || strlen(a) < 3) continue;
+    char letter = static_cast<char>(toupper(static_cast<unsigned char>(a[1])));
+    size_t limit = letter == 'N'           ? OptionNodeMax
+                   : strchr("CSL", letter) ? OptionNameMax
+                   : letter == 'D'         ? kDropPathMax
+                                           : 0;
+    if (letter && limit && strlen(a + 3) > limit) {
+      CheckFinding(CheckSeverity::Warning, "command line", 0,
+                   "the value of %.2s is cut to %zu characters, to \"%.*s\": use a shorter one", a,
+                   limit, static_cast<int>(limit), a + 3);
+    }
+  }
+}
+
+void CheckDoorDir() {
+  if (!KitControl.DoorDir[0]) return;
+  if (KitChangeDir(KitControl.DoorDir)) {
+    CheckInfo("door directory: %s", KitControl.DoorDir);
+  } else {
+    CheckFinding(CheckSeverity::Warning, "configuration", 0,
+                 "DoorDir %s cannot be entered, so Gatewell works in the directory it starts in: "
+                 "mend the path",
+                 KitControl.DoorDir);
+  }
+}
+
+void CheckTribbs() {
+  if (!Options.R) return;
+  char path[sizeof KitControl.BBSDir + 12];
+  snprintf(path, sizeof path, "%s\\tribbs.sys", KitControl.BBSDir);
+  FILE* file = KitOpenFile(path, "r");
+  if (!file) {
+    CheckInfo("tribbs.sys: none in reach now; with /R a call reads %s", path);
+    return;
+  }
+  fclose(file);
+  bool rip = KitControl.RIP;
+  KitControl.RIP = false;
+  ReadTribbsSys();
+  CheckInfo("tribbs.sys: %s: RIP %s", path, KitControl.RIP ? "on" : "off (no 20th line Y)");
+  KitControl.RIP = rip;
+}
+
+}  // namespace
+
+int CheckMain(int argc, const char* const* argv) {
+  CheckReset();
+  ScanOptions(argc, argv, &Options);
+  static CheckOptions options;
+  bool ok = ScanCheckOptions(argc, argv, &options);
+  CheckOptionLengths(argc, argv);
+  const char* only = options.dropFile[0] ? options.dropFile : getenv("GATEWELL_DROPFILE");
+
+  CheckConfiguration(Options.CSet ? Options.C : "door.cfg", Options.CSet);
+  CheckDropFile(only);  // a run reads it before it enters DoorDir
+  CheckDoorDir();
+  CheckTribbs();
+  bool listRead = CheckDoorList(Options.L, Options.LSet);
+  bool builtInText = false, builtInRip = false;
+  CheckScreens(&builtInText, &builtInRip);
+  if (listRead) CheckDoors(Options.L, builtInText, builtInRip);
+  if (ok && options.as) CheckPreview(options.level, options.terminal);
+  CheckSummary();
+  return CheckStatus();
+}

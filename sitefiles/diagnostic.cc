@@ -1,0 +1,3 @@
+#include "sitefiles/diagnostic.h"
+
+SiteNoteHook SiteDiagnostic = nullptr;
