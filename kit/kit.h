@@ -97,6 +97,9 @@ struct KitControlBlock {
 extern KitControlBlock KitControl;
 
 // Session.
+// The first line of main: keyboard signals ignored, hang-up and termination signals held for
+// the line's waits, from the first instruction on.
+void KitSignalsEarly();
 void KitInit();
 // Finishes the start once the configuration has been read: drop file, time limit, defaults,
 // status-line style, the caller's line. The configuration hook calls it; KitInit calls it when

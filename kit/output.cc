@@ -58,7 +58,7 @@ bool IsStopKey(uint8_t key) {
 bool CheckStopKeys() {
   KitService(0);
   while (KitKeyWaiting()) {
-    uint8_t key = S.keys[S.keyTail];
+    uint8_t key = KitPeekKey();
     if (IsStopKey(key)) {
       KitTakeKey();
       return true;
@@ -218,10 +218,7 @@ void KitFlush() {
   if (S.outUsed == 0 || S.lineDead) return;
   size_t used = S.outUsed;
   S.outUsed = 0;
-  if (!KitOs.WriteBytes(S.out, used)) {
-    S.lineDead = true;
-    KitExit(1, false);
-  }
+  if (!KitOs.WriteBytes(S.out, used)) KitLineBroke();
 }
 
 void KitPrintf(const char* format, ...) {

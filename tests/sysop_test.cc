@@ -95,7 +95,6 @@ class SysopTest : public testing::Test {
  protected:
   void SetUp() override {
     saved_ = KitOs;
-    savedSize_ = SysopTerminalSize;
     Reset();
   }
 
@@ -111,7 +110,7 @@ class SysopTest : public testing::Test {
       *minute = 0;
     };
     KitOs.Terminate = [](int level) -> void { throw Exited{level}; };
-    SysopTerminalSize = [](int*, int*) { return false; };
+    KitTerminal.Size = [](int*, int*) { return false; };
     script.clear();
     clockMs = 1000000;
     reads = 0;
@@ -137,7 +136,7 @@ class SysopTest : public testing::Test {
 
   void TearDown() override {
     KitOs = saved_;
-    SysopTerminalSize = savedSize_;
+    KitTerminal = savedTerminal_;
     KitControl = {};
     KitResetState();
     // The console's own state outlives a test: back to 80 by 25 with nothing pending.
@@ -180,7 +179,7 @@ class SysopTest : public testing::Test {
   }
 
   KitPlatformOps saved_;
-  bool (*savedSize_)(int*, int*);
+  KitTerminalOps savedTerminal_ = KitTerminal;
 };
 
 struct KeyCase {

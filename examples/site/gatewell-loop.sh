@@ -6,6 +6,7 @@
 #             nodes' temporary batch files apart
 #   DOORDIR   the "DoorDir" of door.cfg, when it has one: the temporary batch file lies there
 # Any further arguments go to Gatewell, e.g. /S:MENU /H /R.
+trap : INT QUIT
 GATEWELL=${GATEWELL:-gatewell}
 NODE=${NODE:-1}
 DOORDIR=${DOORDIR:-.}
