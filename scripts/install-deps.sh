@@ -5,6 +5,9 @@ need=""
 command -v cmake >/dev/null 2>&1 || need="$need cmake"
 command -v g++ >/dev/null 2>&1 || need="$need g++"
 [ -f /usr/include/gtest/gtest.h ] || need="$need libgtest-dev"
+# The fuzz targets: clang and its libFuzzer runtime.
+ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a >/dev/null 2>&1 ||
+  need="$need clang libclang-rt-14-dev"
 [ -n "$need" ] || exit 0
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo

@@ -24,3 +24,4 @@ for variant in plain sanitize; do
   echo "== tests ($variant)"
   (cd "$dir" && ctest --output-on-failure -j"$jobs")
 done
+! command -v clang++ >/dev/null 2>&1 || "$top/scripts/run-fuzz.sh" 3
