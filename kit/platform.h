@@ -53,7 +53,7 @@ bool KitLineIsTerminal();
 
 // Hang-up signals (kit/signals_posix.cc), set up by KitSignalsEarly.
 struct pollfd;
-// True once a hang-up or termination signal has come.
+// True once a hang-up or termination signal has come, also while it is still held back.
 bool KitHangUpSeen();
 // ppoll with the hang-up signals let in for the wait; timeoutMs < 0: no time-out.
 int KitWaitWithHangUps(pollfd* fds, int count, int timeoutMs);

@@ -175,6 +175,8 @@ void ExitRestoreTerminal() {
   if (KitControl.LocalCall && S.started) ConsoleReset(KitOs.WriteBytes);
   ScreenReset(&S.screen);
   KitLineRestore();
+  // A caller who hung up while the exit ran gets no door started by the outer loop.
+  if (KitHangUpSeen()) S.exitLevel = 1;
 }
 
 constexpr void (*kExitSteps[])() = {ExitFlush, ExitGiveBackMinutes, ExitWriteBack,

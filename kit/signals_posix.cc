@@ -51,7 +51,11 @@ void KitSignalsEarly() {
 }
 
 bool KitHangUpSeen() {
-  return hangUpSeen != 0;
+  if (hangUpSeen) return true;
+  // One held back since the last wait counts as well.
+  sigset_t pending;
+  return sigpending(&pending) == 0 &&
+         (sigismember(&pending, SIGHUP) == 1 || sigismember(&pending, SIGTERM) == 1);
 }
 
 int KitWaitWithHangUps(pollfd* fds, int count, int timeoutMs) {

@@ -1,6 +1,7 @@
 // The drop file's write-back failed or killed at each of its system calls (strace's fault
 // injection on the built program): the drop file is always the old one or the whole new one,
-// and a failed write-back still ends the run the way the caller chose.
+// a failed write-back still ends the run the way the caller chose, and a hang-up during it
+// lets it finish.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -49,6 +50,9 @@ TEST(WriteBack, FailedOrKilledAtEachSystemCallLeavesTheOldOrTheWholeNewFile) {
       {"fchown", "error=EPERM", 100, true},
       {"fsync", "error=EIO", 100, false},
       {"rename,renameat,renameat2", "error=EIO", 100, false},
+      // A hang-up in the middle: the write-back is finished, the run ends with 1.
+      {"fsync", "signal=HUP", 1, true},
+      {"rename,renameat,renameat2", "signal=TERM", 1, true},
       {"fchmod", "signal=KILL", 137, false},
       {"fsync", "signal=KILL", 137, false},
       {"rename,renameat,renameat2", "signal=KILL", 137, false},
