@@ -79,6 +79,8 @@ void FuzzSiteEnter() {
   entered = true;
   char dir[] = "/tmp/gatewell-fuzz-XXXXXX";
   if (!mkdtemp(dir) || chdir(dir) != 0) abort();
+  // Never the fuzzer's terminal: the kit would put it in raw mode.
+  if (!freopen("/dev/null", "r", stdin)) abort();
   KitOs = {FakeReadKeys,   FakeWriteBytes, FakeNow,  FakeMonotonicMs,
            FakeLocalClock, FakeSleep,      RealOpen, FakeTerminate};
 }

@@ -8,6 +8,7 @@ command -v g++ >/dev/null 2>&1 || need="$need g++"
 # The fuzz targets: clang and its libFuzzer runtime.
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a >/dev/null 2>&1 ||
   need="$need clang libclang-rt-14-dev"
+command -v strace >/dev/null 2>&1 || need="$need strace"  # the write-back's fault injection
 [ -n "$need" ] || exit 0
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
