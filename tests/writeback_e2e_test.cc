@@ -68,6 +68,7 @@ TEST(WriteBack, FailedOrKilledAtEachSystemCallLeavesTheOldOrTheWholeNewFile) {
     // Of these calls, the program makes only the write-back's.
     std::string inject = std::string("inject=") + p.calls + ":" + p.action;
     setup.args = {"-f", "-qq", "-o", "/dev/null", "-e", inject, GATEWELL_BINARY, "/L:DOORS.LST"};
+    setup.env = {"ASAN_OPTIONS=detect_leaks=0"};  // the leak checker refuses to run under ptrace
     setup.terminal = true;
     setup.rows = 25;
     setup.columns = 80;
