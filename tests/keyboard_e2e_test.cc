@@ -118,12 +118,14 @@ TEST_F(Keyboard, CtrlCAndCtrlBackslashEndNeitherTheProgramNorTheLoop) {
       Pause(2);
     }
   }
-  // After Enter: while the program ends and restores the terminal, not once the door runs.
-  run.Type("\r");
-  while (GatewellChild(run.pid()) == gatewell) run.Type(storm);
+  // After Enter, with it: a key the terminal holds for whoever reads next. Signals made from
+  // keys typed later would reach the door, which gets the terminal's normal signals.
+  run.Type("\r" + storm);
   ASSERT_TRUE(run.WaitFor("hello from the door")) << run.output();
   ASSERT_TRUE(run.WaitFor("[1-1]: "));  // started again after the door
+  // Leaving: while the program ends on the restored terminal, to the loop's end.
   run.Type("\r");
+  while (GatewellChild(run.pid())) run.Type(storm);
   EXPECT_EQ(run.Finish(), 0);
   EXPECT_NE(ReadFile(dir / "DOOR.LOG").find("Executed door: Hello at "), std::string::npos);
 }
