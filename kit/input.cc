@@ -3,6 +3,7 @@
 
 #include "kit/internal.h"
 #include "kit/kit.h"
+#include "kit/platform.h"
 
 namespace {
 
@@ -11,15 +12,61 @@ KitState& S = KitStateBlock;
 constexpr uint8_t kEnter = '\r';
 constexpr uint8_t kBackspace = 0x08;
 constexpr uint8_t kDelete = 0x7F;
+// Reads of keys still on their way that a clear takes at most: a caller who never stops typing
+// cannot hold it.
+constexpr int kClearReads = 64;
+
+struct KeyRing {
+  uint8_t keys[256];
+  uint8_t head, tail;
+};
+
+KeyRing Ring;
 
 }  // namespace
 
+void KitActivity() {
+  S.lastKeyMs = KitOs.MonotonicMs();
+  S.inactivityWarned = false;
+}
+
+void KitPushKey(uint8_t key) {
+  KitActivity();
+  if (static_cast<uint8_t>(Ring.head + 1) == Ring.tail) return;
+  Ring.keys[Ring.head++] = key;
+}
+
+bool KitKeyWaiting() {
+  return Ring.head != Ring.tail;
+}
+
+uint8_t KitPeekKey() {
+  return KitKeyWaiting() ? Ring.keys[Ring.tail] : 0;
+}
+
+uint8_t KitTakeKey() {
+  return KitKeyWaiting() ? Ring.keys[Ring.tail++] : 0;
+}
+
+int KitKeyRoom() {
+  return static_cast<uint8_t>(Ring.tail - Ring.head - 1);
+}
+
+void KitDropKeys() {
+  Ring.head = Ring.tail = 0;
+}
+
 void KitClearInput() {
-  // Keys still on their way count as typed ahead too.
-  do {
-    S.keyHead = S.keyTail = 0;
-    KitService(0);
-  } while (KitKeyWaiting());
+  // Only what was typed before the pending output (a prompt) reaches the caller is dropped:
+  // the keys on their way are read first, the output written after, so an answer typed the
+  // moment the prompt appears is kept.
+  for (int i = 0; i < kClearReads; ++i) {
+    KitDropKeys();
+    KitServiceKeys(0);
+    if (!KitKeyWaiting()) break;
+  }
+  KitDropKeys();
+  KitFlush();
 }
 
 void KitInputString(char* buffer, int maxLength, unsigned char lowest, unsigned char highest) {

@@ -104,6 +104,9 @@ struct KitControlBlock {
 extern KitControlBlock KitControl;
 
 // Session.
+// The first line of main: keyboard signals ignored, hang-up and termination signals held for
+// the line's waits, from the first instruction on.
+void KitSignalsEarly();
 // Starts the session: the kit reset, its defaults, StatusStyleHook, ConfigReaderHook with
 // ConfigFileName (or "door.cfg"), then KitStartSession unless the hook called it.
 void KitInit();

@@ -1,8 +1,7 @@
 // The caller's line on standard input and output, the clock and the process: the only place
-// that touches termios, poll and signals.
+// that touches termios and the line's poll.
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,48 +9,20 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "kit/kit.h"
 #include "kit/platform.h"
 
 namespace {
 
-volatile sig_atomic_t lineGone = 0;
-sigset_t waitMask;  // the mask while blocked in ppoll: hang-up signals let through
-bool signalsReady = false;
 bool haveOriginal = false;  // the mode found at the first open, put back at every restore
 bool terminalRaw = false;
 termios savedTerminal;
 
-void OnHangUp(int) {
-  lineGone = 1;
-}
-
-// Hang-up signals stay blocked except while the kit waits, so a file is never left half
-// written by one; they are seen at the next wait.
-void PrepareSignals() {
-  if (signalsReady) return;
-  signalsReady = true;
-  struct sigaction sa = {};
-  sa.sa_handler = OnHangUp;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGHUP, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  signal(SIGPIPE, SIG_IGN);
-  sigset_t block;
-  sigemptyset(&block);
-  sigaddset(&block, SIGHUP);
-  sigaddset(&block, SIGTERM);
-  sigprocmask(SIG_BLOCK, &block, &waitMask);
-  sigdelset(&waitMask, SIGHUP);
-  sigdelset(&waitMask, SIGTERM);
-}
-
 int PosixReadKeys(uint8_t* buffer, int max, int timeoutMs) {
-  PrepareSignals();
-  if (lineGone) return -1;
+  if (KitHangUpSeen()) return -1;
   pollfd p = {STDIN_FILENO, POLLIN, 0};
-  timespec t = {timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
-  int r = ppoll(&p, 1, timeoutMs < 0 ? nullptr : &t, &waitMask);
-  if (lineGone) return -1;
+  int r = KitWaitWithHangUps(&p, 1, timeoutMs);
+  if (KitHangUpSeen()) return -1;
   if (r < 0) return errno == EINTR ? 0 : -1;
   if (r == 0) return 0;
   if (p.revents & POLLIN) {
@@ -64,22 +35,19 @@ int PosixReadKeys(uint8_t* buffer, int max, int timeoutMs) {
 }
 
 bool PosixWriteBytes(const uint8_t* data, size_t length) {
-  PrepareSignals();
-  if (lineGone) return false;
+  if (KitHangUpSeen()) return false;
   while (length > 0) {
     // A caller who stops reading must not keep a hang-up signal out: let it break the write.
-    sigset_t held;
-    sigprocmask(SIG_SETMASK, &waitMask, &held);
+    KitLetHangUpsIn(true);
     ssize_t n = write(STDOUT_FILENO, data, length);
-    sigprocmask(SIG_SETMASK, &held, nullptr);
-    if (lineGone) return false;
+    KitLetHangUpsIn(false);
+    if (KitHangUpSeen()) return false;
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN) {
         pollfd p = {STDOUT_FILENO, POLLOUT, 0};
-        timespec t = {1, 0};
-        ppoll(&p, 1, &t, &waitMask);
-        if (lineGone) return false;
+        KitWaitWithHangUps(&p, 1, 1000);
+        if (KitHangUpSeen()) return false;
         continue;
       }
       return false;
@@ -133,12 +101,10 @@ KitPlatformOps KitOs = {PosixReadKeys,   PosixWriteBytes, PosixNow,  PosixMonoto
                         PosixLocalClock, PosixSleep,      PosixOpen, PosixTerminate};
 
 int KitLineWait(int fd, short events, int timeoutMs) {
-  PrepareSignals();
-  if (lineGone) return -1;
+  if (KitHangUpSeen()) return -1;
   pollfd p = {fd, events, 0};
-  timespec t = {timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
-  int r = ppoll(&p, 1, timeoutMs < 0 ? nullptr : &t, &waitMask);
-  if (lineGone || (r > 0 && (p.revents & POLLNVAL))) return -1;
+  int r = KitWaitWithHangUps(&p, 1, timeoutMs);
+  if (KitHangUpSeen() || (r > 0 && (p.revents & POLLNVAL))) return -1;
   if (r < 0) return errno == EINTR ? 0 : -1;
   return r > 0 ? 1 : 0;
 }
@@ -148,7 +114,6 @@ bool KitLineIsTerminal() {
 }
 
 void KitLineOpen() {
-  PrepareSignals();
   if (terminalRaw || !KitLineIsTerminal()) return;
   if (!haveOriginal) {
     if (tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return;

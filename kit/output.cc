@@ -59,7 +59,7 @@ bool IsStopKey(uint8_t key) {
 bool CheckStopKeys() {
   KitService(0);
   while (KitKeyWaiting()) {
-    uint8_t key = S.keys[S.keyTail];
+    uint8_t key = KitPeekKey();
     if (IsStopKey(key)) {
       KitTakeKey();
       return true;
@@ -219,10 +219,7 @@ void KitFlush() {
   if (S.outUsed == 0 || S.lineDead) return;
   size_t used = S.outUsed;
   S.outUsed = 0;
-  if (!LineWrite(S.out, used)) {
-    S.lineDead = true;
-    KitExit(1, false);
-  }
+  if (!LineWrite(S.out, used)) KitLineBroke();
 }
 
 void KitPrintf(const char* format, ...) {

@@ -23,6 +23,28 @@ struct KitPlatformOps {
 
 extern KitPlatformOps KitOs;
 
+// The process (kit/process_posix.cc).
+struct KitProcessOps {
+  bool (*CurrentDir)(char* dir, size_t size);    // false (and "") when not known
+  const char* (*Environment)(const char* name);  // null when not set
+  bool (*ChangeDir)(const char* path);
+};
+
+extern KitProcessOps KitProcess;
+
+// The terminal beyond the caller's line (kit/shell_posix.cc).
+struct KitTerminalOps {
+  // Runs program on the terminal, already in its own mode, and waits for it. The program gets
+  // default signal dispositions and the signal mask Gatewell was started with; the terminal's
+  // foreground is taken back afterwards.
+  void (*RunShell)(const char* program);
+  bool (*Size)(int* rows, int* columns);  // false when not known
+  // True once after each change of the terminal's size; the first call starts watching.
+  bool (*Resized)();
+};
+
+extern KitTerminalOps KitTerminal;
+
 // Puts a terminal on standard input into raw mode for the run; restored by KitLineRestore,
 // also on exit.
 void KitLineOpen();
@@ -31,5 +53,17 @@ bool KitLineIsTerminal();
 // Waits up to timeoutMs (< 0: no limit) until fd is ready for events, letting hang-up signals
 // in as every wait on the caller's line does: 1 ready, 0 not yet, -1 the line is gone.
 int KitLineWait(int fd, short events, int timeoutMs);
+
+// Hang-up signals (kit/signals_posix.cc), set up by KitSignalsEarly.
+struct pollfd;
+// True once a hang-up or termination signal has come, also while it is still held back.
+bool KitHangUpSeen();
+// ppoll with the hang-up signals let in for the wait; timeoutMs < 0: no time-out.
+int KitWaitWithHangUps(pollfd* fds, int count, int timeoutMs);
+// Lets the hang-up signals in (a write the caller stopped reading must not keep them out), and
+// holds them again.
+void KitLetHangUpsIn(bool in);
+// In a child before exec: default dispositions and the mask the program was started with.
+void KitSignalsForChild();
 
 #endif

@@ -1,6 +1,5 @@
 // The door session: start, the kernel that services line, clock and limits, and the exit.
 #include <strings.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -121,10 +120,40 @@ int WaitBudget(int timeoutMs) {
   return budget < 0 ? 0 : static_cast<int>(budget);
 }
 
+// The exit, in order: what the caller still gets, the time given back, the write-back in the
+// starting directory, then the terminal.
+void ExitFlush() {
+  if (!S.lineDead) KitFlush();
+}
+
+void ExitGiveBackMinutes() {
+  int minutes = KitControl.MinutesLeft + KitControl.HeldBackMinutes;
+  KitControl.MinutesLeft = static_cast<int16_t>(minutes > INT16_MAX ? INT16_MAX : minutes);
+  KitControl.HeldBackMinutes = 0;
+}
+
+void ExitWriteBack() {
+  // The drop file's path may be relative to where the door started.
+  if (S.startDir[0]) (void)KitProcess.ChangeDir(S.startDir);
+  if (S.started) DropFileWriteBack(&KitControl);
+}
+
+void ExitRestoreTerminal() {
+  if (KitControl.LocalCall && S.started) ConsoleReset(KitOs.WriteBytes);
+  ScreenReset(&S.screen);
+  LineClose();
+  // A caller who hung up while the exit ran gets no door started by the outer loop.
+  if (KitHangUpSeen()) S.exitLevel = 1;
+}
+
+constexpr void (*kExitSteps[])() = {ExitFlush, ExitGiveBackMinutes, ExitWriteBack,
+                                    ExitRestoreTerminal};
+
 }  // namespace
 
 void KitResetState() {
   memset(&S, 0, sizeof S);
+  KitDropKeys();
   ScreenReset(&S.screen);
   LineReset();
   SysopReset();
@@ -136,7 +165,7 @@ void KitStatusStyleSelector() {
 
 void KitInit() {
   KitResetState();
-  if (!getcwd(S.startDir, sizeof S.startDir)) S.startDir[0] = '\0';
+  KitProcess.CurrentDir(S.startDir, sizeof S.startDir);
   KitSetStartDefaults(&KitControl);
   if (KitControl.StatusStyleHook) KitControl.StatusStyleHook();
   if (KitControl.ConfigReaderHook) {
@@ -148,7 +177,7 @@ void KitInit() {
 void KitStartSession() {
   if (S.started) return;
   S.started = true;
-  const char* task = getenv("TASK");
+  const char* task = KitProcess.Environment("TASK");
   if (task && task[0]) {
     KitControl.Node = static_cast<uint16_t>(KitConfigNumber(task));
   } else if (!KitControl.NodeSet) {
@@ -182,52 +211,51 @@ void KitStartSession() {
   char why[96];
   // The caller gets the kit's line; the sysop learns what is wrong with the handle.
   if (!LineOpen(why, sizeof why)) CriticalError("Unable to open the caller's line.", "", why);
-  int64_t now = KitOs.MonotonicMs();
-  S.lastMinuteMs = now;
-  S.lastKeyMs = now;
+  S.lastMinuteMs = KitOs.MonotonicMs();
+  KitActivity();
   if (KitControl.LocalCall) ConsoleInvalidate(&S.screen);
+}
+
+void KitLineBroke() {
+  S.lineDead = true;
+  if (S.exiting) {
+    S.exitLevel = 1;
+    return;
+  }
+  KitExit(1, false);
 }
 
 void KitService(int timeoutMs) {
   KitFlush();
+  KitServiceKeys(timeoutMs);
+}
+
+void KitServiceKeys(int timeoutMs) {
+  if (S.exiting) return;
   if (S.lineDead) KitExit(1, false);
   CheckLimits();
-  uint8_t room = static_cast<uint8_t>(S.keyTail - S.keyHead - 1);
+  int room = KitKeyRoom();
   uint8_t buffer[256];
   int wait = WaitBudget(timeoutMs);
   if (KitControl.LocalCall) wait = SysopWaitLimit(wait);
   int n = LineRead(buffer, room ? room : 1, wait);
-  if (n < 0) {
-    S.lineDead = true;
-    KitExit(1, false);
-  }
+  if (n < 0) KitLineBroke();
   if (KitControl.LocalCall) {
     n = SysopFilterKeys(buffer, n);
     SysopService();
   }
-  for (int i = 0; i < n && static_cast<uint8_t>(S.keyHead + 1) != S.keyTail; ++i) {
+  for (int i = 0; i < n && KitKeyRoom() > 0; ++i) {
     // Telnet clients send Enter as CR LF or CR NUL: one key, not two.
     bool pair = S.lastKeyCr && (buffer[i] == '\n' || buffer[i] == '\0');
     S.lastKeyCr = buffer[i] == '\r';
-    if (!pair) S.keys[S.keyHead++] = buffer[i];
+    if (!pair) KitPushKey(buffer[i]);
   }
-  if (n > 0) {
-    S.lastKeyMs = KitOs.MonotonicMs();
-    S.inactivityWarned = false;
-  }
+  if (n > 0) KitActivity();  // a CR's pair or a key the full ring dropped is activity too
   CheckLimits();
 }
 
 void KitKernel() {
   KitService(100);
-}
-
-bool KitKeyWaiting() {
-  return S.keyHead != S.keyTail;
-}
-
-uint8_t KitTakeKey() {
-  return KitKeyWaiting() ? S.keys[S.keyTail++] : 0;
 }
 
 uint8_t KitWaitKey() {
@@ -237,21 +265,18 @@ uint8_t KitWaitKey() {
 
 void KitExit(int errorLevel, bool hangUp) {
   (void)hangUp;  // the BBS drops the line when the door's process ends
-  if (S.exiting) Terminate(errorLevel);
-  S.exiting = true;
-  if (!S.lineDead) KitFlush();
-  int minutes = KitControl.MinutesLeft + KitControl.HeldBackMinutes;
-  KitControl.MinutesLeft = static_cast<int16_t>(minutes > INT16_MAX ? INT16_MAX : minutes);
-  KitControl.HeldBackMinutes = 0;
-  if (S.startDir[0] && chdir(S.startDir) != 0) {
+  if (!S.exiting) {
+    S.exiting = true;
+    S.exitStep = 0;
+    S.exitLevel = errorLevel;
+  } else if (S.lineDead) {
+    S.exitLevel = 1;
   }
-  if (S.started) DropFileWriteBack(&KitControl);
-  if (KitControl.LocalCall && S.started) {
-    ConsoleReset(KitOs.WriteBytes);
-  }
-  ScreenReset(&S.screen);
-  LineClose();
-  Terminate(errorLevel);
+  // Steps are counted off before they run: an exit reached again from inside one goes on with
+  // the next, so each is done once, in order, whatever breaks on the way.
+  while (S.exitStep < sizeof kExitSteps / sizeof kExitSteps[0]) kExitSteps[S.exitStep++]();
+  S.exiting = false;  // done: only a test's Terminate comes back from here
+  Terminate(S.exitLevel);
 }
 
 void KitTimeOfDay(int* hour, int* minute, int* weekday) {

@@ -14,14 +14,7 @@
 // the sysop's attention.
 #include "kit/sysop.h"
 
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -97,7 +90,6 @@ struct SysopState {
 };
 
 SysopState T;
-volatile sig_atomic_t resized = 0;
 
 void WriteText(const char* text) {
   KitOs.WriteBytes(reinterpret_cast<const uint8_t*>(text), strlen(text));
@@ -109,10 +101,8 @@ void StopClock() {
 }
 
 void HoldClock() {
-  int64_t now = KitOs.MonotonicMs();
-  S.lastMinuteMs = now;
-  S.lastKeyMs = now;
-  S.inactivityWarned = false;
+  S.lastMinuteMs = KitOs.MonotonicMs();
+  KitActivity();
 }
 
 void StartClock() {
@@ -121,10 +111,7 @@ void StartClock() {
 }
 
 void PushKey(uint8_t key) {
-  if (static_cast<uint8_t>(S.keyHead + 1) == S.keyTail) return;  // full, as for any key
-  S.keys[S.keyHead++] = key;
-  S.lastKeyMs = KitOs.MonotonicMs();
-  S.inactivityWarned = false;
+  KitPushKey(key);
 }
 
 // Echoes a key typed in chat.
@@ -189,40 +176,16 @@ void LoneEscape() {
 
 // The sysop's terminal size, told to the console, and everything drawn anew.
 void CheckTerminalSize() {
-  resized = 0;
   int rows = 0;
   int columns = 0;
-  if (!SysopTerminalSize || !SysopTerminalSize(&rows, &columns)) rows = columns = 0;
+  if (!KitTerminal.Size(&rows, &columns)) rows = columns = 0;
   ConsoleSetSize(rows, columns);
   ConsoleRedraw(&S.screen);
 }
 
-void OnResize(int) {
-  resized = 1;
-}
-
-void WatchResize() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  struct sigaction sa = {};
-  sa.sa_handler = OnResize;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;  // a wait for keys still wakes up: ppoll is never restarted
-  sigaction(SIGWINCH, &sa, nullptr);
-}
-
-bool WindowSize(int* rows, int* columns) {
-  winsize w = {};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) != 0 || w.ws_row == 0 || w.ws_col == 0) return false;
-  *rows = w.ws_row;
-  *columns = w.ws_col;
-  return true;
-}
-
 const char* ShellProgram() {
   for (const char* name : {"COMSPEC", "SHELL"}) {
-    const char* value = getenv(name);
+    const char* value = KitProcess.Environment(name);
     if (value && value[0]) return value;
   }
   return "/bin/sh";
@@ -239,49 +202,7 @@ void RunShell() {
            KitControl.ProgramName[0] ? KitControl.ProgramName : "the door");
   WriteText(notice);
   KitLineRestore();
-  // Keys such as Ctrl-C now make signals for the whole process group: they are the shell's.
-  struct sigaction ignore = {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  struct sigaction oldInt, oldQuit;
-  struct sigaction oldStop;
-  sigaction(SIGINT, &ignore, &oldInt);
-  sigaction(SIGQUIT, &ignore, &oldQuit);
-  sigaction(SIGTSTP, &ignore, &oldStop);
-  pid_t child = fork();
-  if (child == 0) {
-    signal(SIGINT, SIG_DFL);
-    signal(SIGQUIT, SIG_DFL);
-    signal(SIGTSTP, SIG_DFL);
-    signal(SIGPIPE, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    execlp(program, program, static_cast<char*>(nullptr));
-    char failed[128];
-    int n = snprintf(failed, sizeof failed, "Cannot run %.80s: %s\n", program, strerror(errno));
-    if (n > 0) {
-      ssize_t written = write(STDERR_FILENO, failed, static_cast<size_t>(n));
-      (void)written;
-    }
-    _exit(127);
-  }
-  if (child > 0) {
-    int status;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  sigaction(SIGINT, &oldInt, nullptr);
-  sigaction(SIGQUIT, &oldQuit, nullptr);
-  sigaction(SIGTSTP, &oldStop, nullptr);
-  // A job-control shell that was killed leaves the terminal to its dead process group: take it
-  // back, or every read would fail as if the line were gone.
-  if (isatty(STDIN_FILENO)) {
-    struct sigaction oldTtou;
-    sigaction(SIGTTOU, &ignore, &oldTtou);
-    if (tcgetpgrp(STDIN_FILENO) != getpgrp()) tcsetpgrp(STDIN_FILENO, getpgrp());
-    sigaction(SIGTTOU, &oldTtou, nullptr);
-  }
+  KitTerminal.RunShell(program);
   KitLineOpen();
   if (held) {
     HoldClock();
@@ -445,8 +366,6 @@ void Expire() {
 
 }  // namespace
 
-bool (*SysopTerminalSize)(int* rows, int* columns) = WindowSize;
-
 int SysopFilterKeys(uint8_t* keys, int count) {
   // A door's chat hook may run the kernel: keep the outer read's place.
   uint8_t* outerSink = T.sink;
@@ -454,10 +373,7 @@ int SysopFilterKeys(uint8_t* keys, int count) {
   T.carried = T.reader != ReadGround;
   T.sink = nullptr;
   Expire();
-  if (count > 0) {
-    S.lastKeyMs = KitOs.MonotonicMs();
-    S.inactivityWarned = false;
-  }
+  if (count > 0) KitActivity();
   T.sink = keys;
   T.sinkUsed = 0;
   for (int i = 0; i < count; ++i) Feed(keys[i]);
@@ -468,7 +384,7 @@ int SysopFilterKeys(uint8_t* keys, int count) {
 }
 
 void SysopService() {
-  if (resized) CheckTerminalSize();
+  if (KitTerminal.Resized()) CheckTerminalSize();
   if (T.chat && !T.chatLoop) {
     T.chatLoop = true;
     while (T.chat) {
@@ -482,7 +398,7 @@ void SysopService() {
 void SysopDrawStatus() {
   if (!T.terminalReady) {
     T.terminalReady = true;
-    WatchResize();
+    KitTerminal.Resized();  // starts watching; the size is read just below
     CheckTerminalSize();
   }
   int hour, minute;

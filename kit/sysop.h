@@ -19,7 +19,4 @@ int SysopWaitLimit(int budgetMs);
 // Forgets the state of an earlier session.
 void SysopReset();
 
-// The terminal's size in cells; replaced by tests. False when not known.
-extern bool (*SysopTerminalSize)(int* rows, int* columns);
-
 #endif

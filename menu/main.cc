@@ -1,5 +1,7 @@
+#include "kit/kit.h"
 #include "menu/gatewell.h"
 
 int main(int argc, char** argv) {
+  KitSignalsEarly();
   return GatewellMain(argc, argv);
 }

@@ -19,6 +19,10 @@ want clang-tidy clang-tidy
 want /usr/include/gtest/gtest.h libgtest-dev
 want dpkg-shlibdeps dpkg-dev
 want man man-db
+# The fuzz targets: clang's libFuzzer runtime.
+ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a >/dev/null 2>&1 ||
+  need="$need libclang-rt-14-dev"
+want strace strace  # the write-back's fault injection
 [ -n "$need" ] || exit 0
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo

@@ -44,6 +44,9 @@ for variant in gcc clang sanitize; do
   (cd "$dir" && ctest --output-on-failure -j"$jobs")
 done
 
+echo "== fuzz (briefly)"
+"$top/scripts/run-fuzz.sh" 3
+
 echo "== package"
 "$top/scripts/check-package.sh" "$top/build-test-gcc"
 

@@ -69,7 +69,11 @@ DoorRun::DoorRun(const Setup& setup) : terminal_(setup.terminal) {
     argv.push_back(const_cast<char*>(program));
     for (const std::string& a : setup.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    signal(SIGPIPE, SIG_DFL);
+    for (int s : {SIGPIPE, SIGINT, SIGQUIT}) signal(s, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none,
+                nullptr);  // as a BBS starts a door, whatever this process holds
     execv(program, argv.data());
     _exit(127);
   }

@@ -64,7 +64,7 @@ class SysopTest : public KitTest {
  protected:
   void SetUp() override {
     KitTest::SetUp();
-    savedSize_ = SysopTerminalSize;
+    savedTerminal_ = KitTerminal;
     Reset();
   }
 
@@ -75,7 +75,7 @@ class SysopTest : public KitTest {
     Fake.weekday = 1;
     Fake.hour = 12;
     Fake.minute = 0;
-    SysopTerminalSize = [](int*, int*) { return false; };
+    KitTerminal.Size = [](int*, int*) { return false; };
     KitControl = {};
     KitSetStartDefaults(&KitControl);
     KitSetSessionDefaults(&KitControl);
@@ -92,7 +92,7 @@ class SysopTest : public KitTest {
   }
 
   void TearDown() override {
-    SysopTerminalSize = savedSize_;
+    KitTerminal = savedTerminal_;
     KitTest::TearDown();
     // The console's own state outlives a test: back to 80 by 25 with nothing pending.
     ConsoleSetSize(0, 0);
@@ -124,7 +124,7 @@ class SysopTest : public KitTest {
     return keys + TakeRing();
   }
 
-  bool (*savedSize_)(int*, int*);
+  KitTerminalOps savedTerminal_ = KitTerminal;
 };
 
 struct KeyCase {

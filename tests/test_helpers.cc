@@ -62,3 +62,38 @@ ScopedChdir::~ScopedChdir() {
   bool back = chdir(old_.c_str()) == 0;
   (void)back;
 }
+
+std::string DoorSysFor(const std::string& port, const std::string& rate, int minutes) {
+  std::string text;
+  for (int line = 1; line <= 31; ++line) {
+    // Appended piece by piece: GCC 12 at -O3 warns falsely about string + string.
+    switch (line) {
+      case 1:
+        text.append(port);
+        break;
+      case 2:
+        text.append(rate);
+        break;
+      case 10:
+        text.append("John Doe");
+        break;
+      case 15:
+        text.append("20");
+        break;
+      case 18:
+        text.append(std::to_string(minutes * 60));
+        break;
+      case 19:
+        text.append(std::to_string(minutes));
+        break;
+      case 20:
+        text.append("GR");
+        break;
+      default:
+        text.append("0");
+        break;
+    }
+    text.append("\r\n");
+  }
+  return text;
+}

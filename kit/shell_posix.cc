@@ -1,0 +1,87 @@
+// The terminal beyond the caller's line: the sysop's shell on it and its size.
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "kit/platform.h"
+
+namespace {
+
+volatile sig_atomic_t resized = 0;
+bool watching = false;
+
+void OnResize(int) {
+  resized = 1;
+}
+
+[[noreturn]] void ExecShell(const char* program) {
+  KitSignalsForChild();
+  execlp(program, program, static_cast<char*>(nullptr));
+  char failed[128];
+  int n = snprintf(failed, sizeof failed, "Cannot run %.80s: %s\n", program, strerror(errno));
+  if (n > 0) {
+    ssize_t written = write(STDERR_FILENO, failed, static_cast<size_t>(n));
+    (void)written;  // nowhere left to tell
+  }
+  _exit(127);
+}
+
+void PosixRunShell(const char* program) {
+  // Keys such as Ctrl-C now make signals for the whole process group: they are the shell's.
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction oldInt, oldQuit, oldStop;
+  sigaction(SIGINT, &ignore, &oldInt);
+  sigaction(SIGQUIT, &ignore, &oldQuit);
+  sigaction(SIGTSTP, &ignore, &oldStop);
+  pid_t child = fork();
+  if (child == 0) ExecShell(program);
+  if (child > 0) {
+    int status;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
+  sigaction(SIGTSTP, &oldStop, nullptr);
+  // A job-control shell that was killed leaves the terminal to its dead process group: take it
+  // back, or every read would fail as if the line were gone.
+  if (isatty(STDIN_FILENO)) {
+    struct sigaction oldTtou;
+    sigaction(SIGTTOU, &ignore, &oldTtou);
+    if (tcgetpgrp(STDIN_FILENO) != getpgrp()) tcsetpgrp(STDIN_FILENO, getpgrp());
+    sigaction(SIGTTOU, &oldTtou, nullptr);
+  }
+}
+
+bool PosixTerminalSize(int* rows, int* columns) {
+  winsize w = {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) != 0 || w.ws_row == 0 || w.ws_col == 0) return false;
+  *rows = w.ws_row;
+  *columns = w.ws_col;
+  return true;
+}
+
+bool PosixTerminalResized() {
+  if (!watching) {
+    watching = true;
+    struct sigaction sa = {};
+    sa.sa_handler = OnResize;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;  // a wait for keys still wakes up: ppoll is never restarted
+    sigaction(SIGWINCH, &sa, nullptr);
+  }
+  if (!resized) return false;
+  resized = 0;
+  return true;
+}
+
+}  // namespace
+
+KitTerminalOps KitTerminal = {PosixRunShell, PosixTerminalSize, PosixTerminalResized};

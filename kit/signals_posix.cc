@@ -1,0 +1,80 @@
+// The process's signals: keyboard signals ignored and hang-up signals held from the first
+// instruction, the hang-up signals let in only while the line waits.
+#include <poll.h>
+#include <signal.h>
+
+#include <initializer_list>
+
+#include "kit/kit.h"
+#include "kit/platform.h"
+
+namespace {
+
+volatile sig_atomic_t hangUpSeen = 0;
+sigset_t waitMask;      // the mask while the line waits: hang-up signals let through
+sigset_t originalMask;  // the mask the program was started with, for the programs it runs
+bool ready = false;
+
+void OnHangUp(int) {
+  hangUpSeen = 1;
+}
+
+void HoldHangUps() {
+  if (ready) return;
+  ready = true;
+  // Hang-up signals stay blocked except while the line waits, so a file is never left half
+  // written by one; they are seen at the next wait.
+  sigset_t block;
+  sigemptyset(&block);
+  sigaddset(&block, SIGHUP);
+  sigaddset(&block, SIGTERM);
+  sigprocmask(SIG_BLOCK, &block, &originalMask);
+  waitMask = originalMask;
+  sigdelset(&waitMask, SIGHUP);
+  sigdelset(&waitMask, SIGTERM);
+  struct sigaction sa = {};
+  sa.sa_handler = OnHangUp;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGHUP, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace
+
+void KitSignalsEarly() {
+  // Nothing the caller types ends the run: a cooked terminal (before raw mode and after the
+  // restore) would turn Ctrl-C and Ctrl-\ into signals for the whole process group.
+  signal(SIGINT, SIG_IGN);
+  signal(SIGQUIT, SIG_IGN);
+  HoldHangUps();
+}
+
+bool KitHangUpSeen() {
+  if (hangUpSeen) return true;
+  // One held back since the last wait counts as well.
+  sigset_t pending;
+  return sigpending(&pending) == 0 &&
+         (sigismember(&pending, SIGHUP) == 1 || sigismember(&pending, SIGTERM) == 1);
+}
+
+int KitWaitWithHangUps(pollfd* fds, int count, int timeoutMs) {
+  HoldHangUps();
+  timespec t = {timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+  return ppoll(fds, static_cast<nfds_t>(count), timeoutMs < 0 ? nullptr : &t, &waitMask);
+}
+
+void KitLetHangUpsIn(bool in) {
+  HoldHangUps();
+  static sigset_t held;
+  if (in) {
+    sigprocmask(SIG_SETMASK, &waitMask, &held);
+  } else {
+    sigprocmask(SIG_SETMASK, &held, nullptr);
+  }
+}
+
+void KitSignalsForChild() {
+  for (int s : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGHUP, SIGTERM}) signal(s, SIG_DFL);
+  sigprocmask(SIG_SETMASK, &originalMask, nullptr);
+}
