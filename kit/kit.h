@@ -92,6 +92,9 @@ struct KitControlBlock {
 
   // Set by the configuration reader when a custom drop file gave the caller's values.
   bool CustomDropFileRead;
+
+  // The directory of the nodes' console sockets and state files; empty: the default.
+  char ConsoleDir[80];
 };
 
 extern KitControlBlock KitControl;
@@ -106,6 +109,19 @@ void KitStartSession();
 void KitStatusStyleSelector();
 void KitKernel();
 [[noreturn]] void KitExit(int errorLevel, bool hangUp);
+
+// Watching a node from another terminal. The door names the door it hands the caller to, just
+// before KitExit(200): the node's console shows it until the door menu starts again.
+void KitNodeInDoor(const char* doorName);
+// The console client: attaches this terminal to the node's console until the call ends or the
+// sysop detaches; dir null or empty: the default directory. Returns the exit status.
+int KitConsoleAttach(int node, const char* dir);
+// Lists the nodes that have a caller on standard output; returns the exit status.
+int KitListNodes(const char* dir);
+
+// A message for the sysop in the system log; file: the file or socket concerned, or null.
+void KitSysopLog(bool critical, const char* file, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 
 // Output to the caller and the local screen.
 void KitPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

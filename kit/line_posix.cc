@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "kit/platform.h"
+#include "kit/watch_server.h"
 
 namespace {
 
@@ -48,12 +49,15 @@ void PrepareSignals() {
 int PosixReadKeys(uint8_t* buffer, int max, int timeoutMs) {
   PrepareSignals();
   if (lineGone) return -1;
-  pollfd p = {STDIN_FILENO, POLLIN, 0};
+  pollfd fds[1 + WatchWaitFdMax] = {{STDIN_FILENO, POLLIN, 0}};
+  int watched = WatchWaitFds(fds + 1, WatchWaitFdMax);
   timespec t = {timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
-  int r = ppoll(&p, 1, timeoutMs < 0 ? nullptr : &t, &waitMask);
+  int r = ppoll(fds, static_cast<nfds_t>(1 + watched), timeoutMs < 0 ? nullptr : &t, &waitMask);
   if (lineGone) return -1;
   if (r < 0) return errno == EINTR ? 0 : -1;
-  if (r == 0) return 0;
+  WatchWaitDone(fds + 1, watched);
+  const pollfd& p = fds[0];
+  if (r == 0 || p.revents == 0) return 0;  // nothing, or only the console
   if (p.revents & POLLIN) {
     ssize_t n = read(STDIN_FILENO, buffer, static_cast<size_t>(max));
     if (n > 0) return static_cast<int>(n);

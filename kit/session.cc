@@ -13,6 +13,7 @@
 #include "kit/kit.h"
 #include "kit/platform.h"
 #include "kit/sysop.h"
+#include "kit/watch_server.h"
 
 KitControlBlock KitControl;
 KitState KitStateBlock;
@@ -230,7 +231,7 @@ void KitService(int timeoutMs) {
   uint8_t room = static_cast<uint8_t>(S.keyTail - S.keyHead - 1);
   uint8_t buffer[256];
   int wait = WaitBudget(timeoutMs);
-  if (KitControl.LocalCall) wait = SysopWaitLimit(wait);
+  wait = SysopWaitLimit(wait);  // a local keyboard's or a console's open Escape
   int n = KitOs.ReadKeys(buffer, room ? room : 1, wait);
   if (n < 0) {
     S.lineDead = true;
@@ -239,6 +240,8 @@ void KitService(int timeoutMs) {
   if (KitControl.LocalCall) {
     n = SysopFilterKeys(buffer, n);
     SysopService();
+  } else {
+    n = WatchService(buffer, n);
   }
   for (int i = 0; i < n && static_cast<uint8_t>(S.keyHead + 1) != S.keyTail; ++i) {
     // Telnet clients send Enter as CR LF or CR NUL: one key, not two.
@@ -281,6 +284,7 @@ void KitExit(int errorLevel, bool hangUp) {
   if (S.startDir[0] && chdir(S.startDir) != 0) {
   }
   if (S.started) DropFileWriteBack(&KitControl);
+  WatchExit(errorLevel);
   if (KitControl.LocalCall && S.started) {
     ConsoleReset(KitOs.WriteBytes);
   }

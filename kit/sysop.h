@@ -16,6 +16,14 @@ void SysopService();
 void SysopDrawStatus();
 // How long the kernel may wait for keys: no longer than an open escape sequence may take.
 int SysopWaitLimit(int budgetMs);
+// A remote console of a call on the caller's line (kit/watch_server_posix.cc): its keys go
+// through SysopFilterKeys as a local keyboard's would, less the shell.
+bool SysopChatting();
+void SysopEndChat();
+// Keys from the caller's line while chat is on: echoed in ChatUserColour.
+void SysopChatCallerKeys(const uint8_t* keys, int count);
+// Puts the console's status line into the local screen's bottom rows.
+void SysopConsoleStatus();
 // Forgets the state of an earlier session.
 void SysopReset();
 

@@ -115,6 +115,8 @@ void ReadTribbsSys() {
 }
 
 int GatewellMain(int argc, char** argv) {
+  int status;
+  if (ConsoleCommand(argc, argv, &status)) return status;
   ScanOptions(argc, argv, &Options);
   FormTempBatchFile();
   KitControl.ConfigReaderHook = ReadConfigFile;

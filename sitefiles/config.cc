@@ -108,12 +108,13 @@ constexpr ConfigKeyword kKeywords[] = {
     {.name = "PopupMenuHighKeyColour", .kind = kColour, FIELD(PopupMenuHighKeyColour)},
     {.name = "NoFIFO", .kind = kFlag, FIELD(NoFIFO)},
     {.name = "FIFOTriggerSize", .kind = kFifoTrigger, FIELD(FIFOTriggerSize)},
+    {.name = "ConsoleDir", .kind = kText, FIELD(ConsoleDir)},
 };
 
 #undef FIELD
 #undef HELD
 
-static_assert(std::size(kKeywords) == 47);
+static_assert(std::size(kKeywords) == 48);
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
