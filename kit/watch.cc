@@ -184,12 +184,7 @@ void WatchRead(WatchReader* reader, KitScreen* screen, const uint8_t* bytes, siz
   while (length > 0 && !reader->broken) {
     size_t want = WatchFrameHeader;
     if (reader->used >= WatchFrameHeader) {
-      size_t payload = reader->frame[1] | static_cast<size_t>(reader->frame[2]) << 8;
-      if (payload > WatchPayloadMax) {
-        reader->broken = true;
-        return;
-      }
-      want += payload;
+      want += reader->frame[1] | static_cast<size_t>(reader->frame[2]) << 8;
     }
     size_t take = want - reader->used;
     if (take > length) take = length;
@@ -200,6 +195,10 @@ void WatchRead(WatchReader* reader, KitScreen* screen, const uint8_t* bytes, siz
     if (reader->used < want) continue;
     if (want == WatchFrameHeader) {
       size_t payload = reader->frame[1] | static_cast<size_t>(reader->frame[2]) << 8;
+      if (payload > WatchPayloadMax) {
+        reader->broken = true;
+        return;
+      }
       if (payload > 0) continue;  // the header alone: now the payload
     }
     Apply(reader, screen);

@@ -278,8 +278,7 @@ int KitConsoleAttach(int node, const char* dirName) {
       close(fd);
       attached = attached || reader.helloSeen;
       if (outcome == Outcome::Detached) {
-        snprintf(message, sizeof message,
-                 "Detached from node %d; the call goes on. Ctrl-] detaches.", node);
+        snprintf(message, sizeof message, "Detached from node %d; the call goes on.", node);
         Leave(message);
         return 0;
       }
