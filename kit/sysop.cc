@@ -494,6 +494,10 @@ bool SysopChatting() {
   return T.chat;
 }
 
+bool SysopKeyboardOff() {
+  return T.keyboardOff;
+}
+
 void SysopEndChat() {
   if (T.chat) ChatEnd();
 }

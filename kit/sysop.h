@@ -19,6 +19,8 @@ int SysopWaitLimit(int budgetMs);
 // A remote console of a call on the caller's line (kit/watch_server_posix.cc): its keys go
 // through SysopFilterKeys as a local keyboard's would, less the shell.
 bool SysopChatting();
+// Alt-K: the caller's keys are not taken.
+bool SysopKeyboardOff();
 void SysopEndChat();
 // Keys from the caller's line while chat is on: echoed in ChatUserColour.
 void SysopChatCallerKeys(const uint8_t* keys, int count);

@@ -250,6 +250,8 @@ int WatchService(uint8_t* keys, int count) {
   if (SysopChatting()) {
     SysopChatCallerKeys(keys, count);
     count = 0;
+  } else if (SysopKeyboardOff()) {
+    count = 0;
   }
   if (W.consoleFd >= 0 || W.keyCount > 0) {
     // Keys still in flight when a sysop key ends the call are dropped with it.
