@@ -135,8 +135,15 @@ void Where(const WatchNodeState& state, char* out, size_t size) {
   WatchWhere(state, local.tm_hour, local.tm_min, out, size);
 }
 
-// A notice in place of the node's screen, in the same drawing.
+// A notice in place of the node's screen, in the same drawing; drawn again only when it
+// changes (or the terminal did).
+char shownNotice[400];
+
 void ShowNotice(const char* first, const char* second) {
+  char both[sizeof shownNotice];
+  snprintf(both, sizeof both, "%s\n%s", first, second);
+  if (strcmp(both, shownNotice) == 0) return;
+  KitCopy(shownNotice, sizeof shownNotice, both);
   ScreenReset(&screen);
   ScreenPutText(&screen, 0, 0, first, 0x07);
   ScreenPutText(&screen, 2, 0, second, 0x07);
@@ -177,6 +184,7 @@ bool PassKeys(int fd, const uint8_t* keys, size_t count) {
 
 // One attachment: until the node's stream ends or the sysop detaches.
 Outcome Watch(int fd) {
+  shownNotice[0] = '\0';
   WatchReaderReset(&reader);
   ScreenReset(&screen);
   for (;;) {
