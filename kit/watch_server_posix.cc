@@ -144,7 +144,17 @@ void Accept() {
   W.listenReady = false;
   for (;;) {
     int fd = accept4(W.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) {
+        return;
+      }
+      // Out of descriptors: a connection left waiting would wake every wait at once.
+      KitSysopLog(false, W.socketPath, "console socket closed: %s", strerror(errno));
+      close(W.listenFd);
+      W.listenFd = -1;
+      unlink(W.socketPath);
+      return;
+    }
     ucred peer = {};
     socklen_t size = sizeof peer;
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
@@ -253,16 +263,15 @@ int WatchService(uint8_t* keys, int count) {
   } else if (SysopKeyboardOff()) {
     count = 0;
   }
-  if (W.consoleFd >= 0 || W.keyCount > 0) {
-    // Keys still in flight when a sysop key ends the call are dropped with it.
-    uint8_t typed[sizeof W.keys];
-    int typedCount = W.keyCount;
-    memcpy(typed, W.keys, static_cast<size_t>(typedCount));
-    W.keyCount = 0;
-    int left = SysopFilterKeys(typed, typedCount);
-    for (int i = 0; i < left; ++i) PushCallerKey(typed[i]);
-    SysopService();
-  }
+  // Also with no keys: an Escape the console left open times out here, or the kernel's wait
+  // would stay cut short for it.
+  uint8_t typed[sizeof W.keys];
+  int typedCount = W.keyCount;
+  memcpy(typed, W.keys, static_cast<size_t>(typedCount));
+  W.keyCount = 0;
+  int left = SysopFilterKeys(typed, typedCount);
+  for (int i = 0; i < left; ++i) PushCallerKey(typed[i]);
+  SysopService();
   if (KitControl.MinutesLeft != W.writtenMinutes) WriteState(false);
   Output();
   return count;

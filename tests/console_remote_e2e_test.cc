@@ -504,6 +504,27 @@ TEST_F(Watched, AConsoleThatVanishesInChatEndsTheChatAndTheCallGoesOn) {
   EXPECT_EQ(caller.Finish(), 100);
 }
 
+TEST_F(Watched, AnEscapeLeftOpenByAVanishedConsoleCostsNothing) {
+  DoorRun caller(Caller());
+  ASSERT_TRUE(caller.WaitFor("[1-1]: "));
+  // The Escape must reach the node and the console go before the Escape times out: a few
+  // tries, each with another delay between them.
+  for (int delay : {0, 5, 10, 20, 30}) {
+    DoorRun console(ConsoleOnPty());
+    ASSERT_TRUE(console.WaitFor("Pick a door [1-1]:"));
+    console.Type("\033");
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    console.Signal(SIGKILL);
+    EXPECT_EQ(console.Finish(), 128 + SIGKILL);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  long before = caller.CpuTicks();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_LT(caller.CpuTicks() - before, 20);  // waiting, not spinning
+  caller.Type("\r");
+  EXPECT_EQ(caller.Finish(), 100);
+}
+
 TEST_F(Watched, AnotherUserIsRefusedAndReported) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run a console as another user";
   SyslogCatcher log;
