@@ -469,22 +469,18 @@ TEST_F(Watched, AStoppedConsoleNeverHoldsTheCallerUp) {
   WriteFile(dir / "BIG.ASC", burst);
   DoorRun caller(Caller({}, {"/S:BIG"}));
   ASSERT_TRUE(caller.WaitFor("END OF BURST", 20000));
-  ASSERT_TRUE(caller.WaitFor("[1-1]: "));
   DoorRun console(ConsoleOnPty());
   ASSERT_TRUE(console.WaitFor("END OF BURST"));
   console.Signal(SIGSTOP);
-  for (int pass = 0; pass < 3; ++pass) {
-    caller.Type("7\r");  // the menu again, the whole file with it
+  for (int pass = 0; pass < 4; ++pass) {
+    caller.Answer("[1-1]: ", "7\r");  // the menu again, the whole file with it
     ASSERT_TRUE(caller.WaitFor("END OF BURST", 20000)) << pass;
-    ASSERT_TRUE(caller.WaitFor("[1-1]: ", 20000)) << pass;
   }
-  caller.Type("9\r");
-  ASSERT_TRUE(caller.WaitFor("END OF BURST", 20000));
   console.Signal(SIGCONT);
   // Drawn whole once it reads again: the file's last screen and the prompt.
   ASSERT_TRUE(console.WaitFor("screen 399 row 22", 10000));
   ASSERT_TRUE(console.WaitFor("[1-1]:", 10000));
-  caller.Type("\r");
+  caller.Answer("[1-1]: ", "\r");
   EXPECT_EQ(caller.Finish(), 100);
   EXPECT_TRUE(console.WaitFor("has ended (status 100)"));
   EXPECT_EQ(console.Finish(), 0);
