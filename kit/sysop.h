@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-// Takes the sysop keys out of keys typed at the local keyboard and acts on them; returns how
-// many caller's keys are left at the front of keys. A key that belongs before this read (an
-// Escape that nothing followed) goes straight into the kit's key ring.
+// Takes the sysop keys out of keys typed at the local keyboard (or at a remote console) and
+// acts on them; returns how many caller's keys are left at the front of keys. A key that belongs
+// before this read (an Escape that nothing followed) goes straight into the kit's key ring.
 int SysopFilterKeys(uint8_t* keys, int count);
 // Called on every pass of the kernel in a local call, after SysopFilterKeys: a terminal resize,
 // and chat, which runs the kernel itself until it ends.

@@ -121,7 +121,7 @@ void Start() {
   W.since = KitOs.Now();
   const char* problem = nullptr;
   if (!WatchOpenDirectory(KitControl.ConsoleDir, W.dir, sizeof W.dir, &problem)) {
-    KitSysopLog(false, W.dir, "console directory %s: no console for this node", problem);
+    KitSysopLog(false, W.dir, "console directory not used (%s): no console for this node", problem);
     return;
   }
   if (!WatchStatePath(W.dir, KitControl.Node, W.statePath, sizeof W.statePath)) return;
