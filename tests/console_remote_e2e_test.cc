@@ -585,6 +585,38 @@ TEST_F(Watched, AnotherUserIsRefusedAndReported) {
   EXPECT_EQ(caller.Finish(), 100);
 }
 
+// As on a BBS whose doors run as a service user: the sysop watches as root.
+TEST_F(Watched, RootWatchesTheNodeOfTheBbsUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the call as another user";
+  chmod(dir.path().c_str(), 0711);
+  std::string site = dir / "site";
+  mkdir(site.c_str(), 0700);
+  for (const char* name : {"DOORS.LST", "HELLO.BAT", "DORINFO1.DEF"}) {
+    WriteFile(site + "/" + name, ReadFile(dir / name));
+    ASSERT_EQ(chown((site + "/" + name).c_str(), 65534, 65534), 0);
+  }
+  std::string con = site + "/con";
+  WriteFile(site + "/door.cfg", "ConsoleDir " + con + "\r\n");
+  ASSERT_EQ(chown(site.c_str(), 65534, 65534), 0);
+  DoorRun::Setup setup = Caller();
+  setup.dir = site;
+  setup.program = "/usr/bin/setpriv";
+  setup.args = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                GATEWELL_BINARY, "/L:DOORS.LST",  "/N:1"};
+  DoorRun caller(setup);
+  ASSERT_TRUE(caller.WaitFor("[1-1]: "));
+  struct stat st;
+  ASSERT_EQ(stat(con.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  Tmux console(dir, std::string(GATEWELL_BINARY) + " --console 1 " + Quote(con));
+  ASSERT_TRUE(console.WaitFor("Pick a door [1-1]:")) << console.Screen();
+  EXPECT_EQ(console.Rows()[23], kStandardTop);
+  console.Keys("M-d");
+  EXPECT_EQ(caller.Finish(), 5);
+  EXPECT_TRUE(console.WaitFor("has ended (status 5)"));
+}
+
 TEST_F(Watched, AnUnsafeConsoleDirectoryIsRefusedAndTheCallGoesOn) {
   struct Case {
     const char* name;
