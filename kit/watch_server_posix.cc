@@ -40,6 +40,8 @@ struct Server {
   uint8_t keys[256];
   int keyCount;
   int writtenMinutes;
+  // The files as this run made them: another run of the same node may have replaced them.
+  ino_t socketInode, stateInode;
   char door[81];
   long long since;
 };
@@ -72,7 +74,17 @@ void WriteState(bool inDoor) {
   if (fd < 0) return;
   bool ok = write(fd, text, length) == static_cast<ssize_t>(length);
   close(fd);
-  if (!ok || rename(temporary, W.statePath) != 0) unlink(temporary);
+  if (!ok || rename(temporary, W.statePath) != 0) {
+    unlink(temporary);
+    return;
+  }
+  struct stat st;
+  W.stateInode = lstat(W.statePath, &st) == 0 ? st.st_ino : 0;
+}
+
+void RemoveOurs(const char* path, ino_t inode) {
+  struct stat st;
+  if (inode != 0 && lstat(path, &st) == 0 && st.st_ino == inode) unlink(path);
 }
 
 void Send(int fd, uint8_t type, const void* payload, size_t length) {
@@ -114,6 +126,7 @@ void OpenSocket() {
     return;
   }
   W.listenFd = fd;
+  W.socketInode = lstat(W.socketPath, &st) == 0 ? st.st_ino : 0;
 }
 
 void Start() {
@@ -152,7 +165,7 @@ void Accept() {
       KitSysopLog(false, W.socketPath, "console socket closed: %s", strerror(errno));
       close(W.listenFd);
       W.listenFd = -1;
-      unlink(W.socketPath);
+      RemoveOurs(W.socketPath, W.socketInode);
       return;
     }
     ucred peer = {};
@@ -292,13 +305,13 @@ void WatchExit(int errorLevel) {
   if (W.listenFd >= 0) {
     close(W.listenFd);
     W.listenFd = -1;
-    unlink(W.socketPath);
+    RemoveOurs(W.socketPath, W.socketInode);
   }
   if (errorLevel == 200) {
     W.since = KitOs.Now();
     WriteState(true);
   } else {
-    unlink(W.statePath);
+    RemoveOurs(W.statePath, W.stateInode);
   }
 }
 

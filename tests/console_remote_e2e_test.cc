@@ -585,6 +585,36 @@ TEST_F(Watched, AnotherUserIsRefusedAndReported) {
   EXPECT_EQ(caller.Finish(), 100);
 }
 
+TEST_F(Watched, WithoutConsoleDirTheDefaultDirectoryIsUsed) {
+  remove((dir / "door.cfg").c_str());
+  mkdir((dir / "run").c_str(), 0700);
+  struct Case {
+    std::vector<std::string> env;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{"XDG_RUNTIME_DIR=" + dir / "run", "TMPDIR=/nonexistent"}, dir / "run/gatewell"},
+      {{"XDG_RUNTIME_DIR=", "TMPDIR=" + dir.path()},
+       dir / ("gatewell-" + std::to_string(geteuid()))},
+  };
+  for (const Case& c : cases) {
+    DoorRun caller(Caller(c.env));
+    ASSERT_TRUE(caller.WaitFor("[1-1]: "));
+    struct stat st;
+    ASSERT_EQ(stat(c.expected.c_str(), &st), 0) << c.expected;
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(FileThere(c.expected + "/node1.sock"));
+    std::string env;
+    for (const std::string& e : c.env) env += " " + Quote(e);
+    Tmux console(
+        dir, "cd " + Quote(dir.path()) + " && env" + env + " " + GATEWELL_BINARY + " --console 1");
+    ASSERT_TRUE(console.WaitFor("Pick a door [1-1]:")) << console.Screen();
+    caller.Type("\r");
+    EXPECT_EQ(caller.Finish(), 100);
+    EXPECT_FALSE(FileThere(c.expected + "/node1.sock"));
+  }
+}
+
 // As on a BBS whose doors run as a service user: the sysop watches as root.
 TEST_F(Watched, RootWatchesTheNodeOfTheBbsUser) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the call as another user";
