@@ -244,6 +244,7 @@ void PushCallerKey(uint8_t key) {
 int WatchWaitFds(pollfd* fds, int max) {
   if (!W.tried && S.started && !S.exiting) Start();
   if (!W.started || max < WatchWaitFdMax) return 0;
+  if (KitControl.MinutesLeft != W.writtenMinutes) WriteState(false);  // once a minute, or Up/Down
   Output();
   int count = 0;
   if (W.listenFd >= 0) fds[count++] = {W.listenFd, POLLIN, 0};
@@ -285,7 +286,6 @@ int WatchService(uint8_t* keys, int count) {
   int left = SysopFilterKeys(typed, typedCount);
   for (int i = 0; i < left; ++i) PushCallerKey(typed[i]);
   SysopService();
-  if (KitControl.MinutesLeft != W.writtenMinutes) WriteState(false);
   Output();
   return count;
 }
@@ -293,25 +293,26 @@ int WatchService(uint8_t* keys, int count) {
 void WatchExit(int errorLevel) {
   if (!W.started) return;
   W.started = false;
-  if (W.consoleFd >= 0) {
-    SysopConsoleStatus();
-    WatchUpdate(&S.screen, &W.mirror, &W.queue);
-    const uint8_t status = static_cast<uint8_t>(errorLevel);
-    WatchQueuePush(&W.queue, WatchEnd, &status, 1);
-    WriteConsole();  // as far as it goes: a console that is behind reads the state file
-    if (W.consoleFd >= 0) close(W.consoleFd);
-    W.consoleFd = -1;
+  // The state first: a console that sees the end looks there for the door.
+  if (errorLevel == 200) {
+    W.since = KitOs.Now();
+    WriteState(true);
+  } else {
+    RemoveOurs(W.statePath, W.stateInode);
   }
   if (W.listenFd >= 0) {
     close(W.listenFd);
     W.listenFd = -1;
     RemoveOurs(W.socketPath, W.socketInode);
   }
-  if (errorLevel == 200) {
-    W.since = KitOs.Now();
-    WriteState(true);
-  } else {
-    RemoveOurs(W.statePath, W.stateInode);
+  if (W.consoleFd >= 0) {
+    if (!KitControl.LocalCall) SysopConsoleStatus();
+    WatchUpdate(&S.screen, &W.mirror, &W.queue);
+    const uint8_t status = static_cast<uint8_t>(errorLevel);
+    WatchQueuePush(&W.queue, WatchEnd, &status, 1);
+    WriteConsole();  // as far as it goes: a console that is behind reads the state file
+    if (W.consoleFd >= 0) close(W.consoleFd);
+    W.consoleFd = -1;
   }
 }
 
