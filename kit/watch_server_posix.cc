@@ -129,6 +129,22 @@ void OpenSocket() {
   W.socketInode = lstat(W.socketPath, &st) == 0 ? st.st_ino : 0;
 }
 
+// Another Gatewell that is still running on this node (two BBS nodes set up with one number):
+// its socket and state are left alone. A loop between two runs does not count: that is this
+// caller coming back from a door.
+long OtherRun() {
+  int fd = open(W.statePath, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return 0;
+  char text[1024];
+  ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return 0;
+  text[n] = '\0';
+  WatchNodeState state;
+  if (!WatchStateParse(text, &state) || state.inDoor || state.pid == getpid()) return 0;
+  return WatchProcessAlive(state.pid, state.pidStart) ? state.pid : 0;
+}
+
 void Start() {
   W.tried = true;
   W.since = KitOs.Now();
@@ -138,6 +154,11 @@ void Start() {
     return;
   }
   if (!WatchStatePath(W.dir, KitControl.Node, W.statePath, sizeof W.statePath)) return;
+  long other = OtherRun();
+  if (other != 0) {
+    KitSysopLog(false, W.statePath, "node in use by process %ld: no console for this run", other);
+    return;
+  }
   W.started = true;
   WriteState(false);
   // A local call's console is the terminal it runs on.

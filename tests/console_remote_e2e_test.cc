@@ -615,6 +615,26 @@ TEST_F(Watched, WithoutConsoleDirTheDefaultDirectoryIsUsed) {
   }
 }
 
+TEST_F(Watched, ASecondRunOnTheSameNodeLeavesTheFirstOnesConsoleAlone) {
+  SyslogCatcher log;
+  DoorRun first(Caller());
+  ASSERT_TRUE(first.WaitFor("[1-1]: "));
+  WriteFile(dir / "DORINFO1.DEF", DorinfoFile("Jane", "Roe", 1, 20, 33));
+  DoorRun second(Caller({log.Variable()}));
+  ASSERT_TRUE(second.WaitFor("33 Minutes Left!"));
+  EXPECT_NE(log.Lines().find("node in use by process " + std::to_string(first.pid())),
+            std::string::npos);
+  Tmux console(dir, ConsoleCommand());
+  ASSERT_TRUE(console.WaitFor("Pick a door [1-1]:"));
+  EXPECT_NE(console.Screen().find("45 Minutes Left!"), std::string::npos);
+  second.Answer("[1-1]: ", "\r");
+  EXPECT_EQ(second.Finish(), 100);
+  EXPECT_TRUE(FileThere(Con() + "/node1.sock"));  // still the first one's
+  first.Type("\r");
+  EXPECT_EQ(first.Finish(), 100);
+  EXPECT_FALSE(FileThere(Con() + "/node1.state"));
+}
+
 // As on a BBS whose doors run as a service user: the sysop watches as root.
 TEST_F(Watched, RootWatchesTheNodeOfTheBbsUser) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the call as another user";
