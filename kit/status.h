@@ -12,11 +12,12 @@ constexpr int KitStatusRows = KitScreenRows - KitDoorRows;
 
 // What the status line shows beside the caller's values.
 struct StatusView {
-  bool help;             // the help display instead of the caller's values
-  bool chat;             // sysop chat is on
-  bool keyboardOff;      // the caller's keys are not taken
-  int minuteOfDay;       // for the paging indicator
-  bool console = false;  // on a remote console: no shell key, the detach key instead
+  bool help;         // the help display instead of the caller's values
+  bool chat;         // sysop chat is on
+  bool keyboardOff;  // the caller's keys are not taken
+  int minuteOfDay;   // for the paging indicator
+  // On a remote console: no shell key, the detach key instead.
+  bool console = false;
 };
 
 // The rows, blank-padded to the full width. Only printable bytes: whatever the caller's name

@@ -24,8 +24,13 @@ const char* ConsoleDirectory(const char* given) {
 
 bool ConsoleCommand(int argc, const char* const* argv, int* status) {
   if (argc < 2) return false;
-  if (strcmp(argv[1], "--nodes") == 0 && argc <= 3) {
-    *status = KitListNodes(ConsoleDirectory(argc == 3 ? argv[2] : nullptr));
+  if (strcmp(argv[1], "--nodes") == 0) {
+    if (argc > 3) {
+      fprintf(stderr, "usage: gatewell --nodes [DIRECTORY]\n");
+      *status = 1;
+    } else {
+      *status = KitListNodes(ConsoleDirectory(argc == 3 ? argv[2] : nullptr));
+    }
     return true;
   }
   if (strcmp(argv[1], "--console") != 0) return false;
