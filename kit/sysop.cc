@@ -326,7 +326,17 @@ void Act(Key key) {
   }
 }
 
-void ComposeStatus(bool console);
+// The status line in the local screen's bottom rows; on a console, with its own help.
+void ComposeStatus(bool console) {
+  int hour, minute;
+  KitTimeOfDay(&hour, &minute);
+  StatusView view = {T.help, T.chat, T.keyboardOff, hour * 60 + minute, console};
+  StatusLine line;
+  StatusCompose(KitControl, view, &line);
+  for (int row = 0; row < KitStatusRows; ++row) {
+    ScreenPutText(&S.screen, KitDoorRows + row, 0, line.text[row], line.attribute);
+  }
+}
 
 void Open(Reader reader) {
   T.reader = reader;
@@ -510,21 +520,6 @@ void SysopChatCallerKeys(const uint8_t* keys, int count) {
 void SysopConsoleStatus() {
   ComposeStatus(true);
 }
-
-namespace {
-
-void ComposeStatus(bool console) {
-  int hour, minute;
-  KitTimeOfDay(&hour, &minute);
-  StatusView view = {T.help, T.chat, T.keyboardOff, hour * 60 + minute, console};
-  StatusLine line;
-  StatusCompose(KitControl, view, &line);
-  for (int row = 0; row < KitStatusRows; ++row) {
-    ScreenPutText(&S.screen, KitDoorRows + row, 0, line.text[row], line.attribute);
-  }
-}
-
-}  // namespace
 
 int SysopWaitLimit(int budgetMs) {
   if (T.reader == ReadGround) return budgetMs;
