@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "kit/console.h"
+#include "kit/screen.h"
 #include "tests/e2e_helpers.h"
 #include "tests/test_helpers.h"
 
@@ -201,6 +203,26 @@ std::string ColourBefore(const std::string& output, const std::string& text) {
   return code == std::string::npos || end > at ? "" : output.substr(code + 2, end - code - 2);
 }
 
+// The door's rows as the caller's terminal shows them: the caller's bytes read by the kit's
+// own screen model, code page 437 as Unicode, trailing blanks off.
+std::vector<std::string> CallerRows(const std::string& bytes) {
+  static KitScreen screen;
+  ScreenReset(&screen);
+  ScreenFeed(&screen, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  std::vector<std::string> rows;
+  for (int row = 0; row < KitDoorRows; ++row) {
+    std::string text;
+    for (const KitCell& cell : screen.cells[row]) text += Cp437ToUtf8(cell.character);
+    rows.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+  }
+  return rows;
+}
+
+void ExpectSameDoorRows(const std::vector<std::string>& caller,
+                        const std::vector<std::string>& console) {
+  for (int row = 0; row < KitDoorRows; ++row) EXPECT_EQ(console[row], caller[row]) << row;
+}
+
 class Watched : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -263,9 +285,7 @@ TEST_F(Watched, TheConsoleShowsTheCallersScreenWithTheStatusLineHelpAndTime) {
   EXPECT_EQ(rows[23], kStandardTop);
   EXPECT_EQ(rows[24], StandardBottom(45));
   EXPECT_EQ(console.CursorRow(), 8);
-  // What the caller got, in the caller's own bytes.
-  EXPECT_NE(caller.output().find("\xc9\xcd\xcd"), std::string::npos);
-  EXPECT_NE(caller.output().find("45 Minutes Left!"), std::string::npos);
+  ExpectSameDoorRows(CallerRows(caller.output()), rows);
   EXPECT_EQ(caller.output().find("Time left"), std::string::npos);  // the status line is not sent
 
   console.Keys("F9");
@@ -344,6 +364,8 @@ TEST_F(Watched, ChatBothWaysThenTheCallersScreenComesBack) {
   ASSERT_TRUE(console.WaitFor("Pick a door [1-1]:"));
   std::vector<std::string> after = console.Rows();
   for (int row = 0; row < 23; ++row) EXPECT_EQ(after[row], menu[row]) << row;
+  caller.WaitFor("\x01 never sent", 200);  // the rest of the caller's redraw
+  ExpectSameDoorRows(CallerRows(caller.output()), after);
   EXPECT_EQ(console.CursorRow(), 8);
   caller.Type("\r");
   EXPECT_EQ(caller.Finish(), 100);
