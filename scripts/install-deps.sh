@@ -5,6 +5,7 @@ need=""
 command -v cmake >/dev/null 2>&1 || need="$need cmake"
 command -v g++ >/dev/null 2>&1 || need="$need g++"
 [ -f /usr/include/gtest/gtest.h ] || need="$need libgtest-dev"
+command -v tmux >/dev/null 2>&1 || need="$need tmux"  # the console tests watch a call in tmux
 [ -n "$need" ] || exit 0
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo

@@ -226,6 +226,7 @@ void ExpectSameDoorRows(const std::vector<std::string>& caller,
 class Watched : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
     WriteFile(dir / "DOORS.LST", "1E,4F,F1;Pick a door\r\nHello;HELLO.BAT;10\r\n");
     WriteFile(dir / "HELLO.BAT", "echo hello from the door\nread line\necho door done\n");
     WriteFile(dir / "DORINFO1.DEF", DorinfoFile("John", "Doe", 1, 20, 45));
