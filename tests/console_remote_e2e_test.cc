@@ -702,6 +702,7 @@ TEST_F(Watched, AnUnsafeConsoleDirectoryIsRefusedAndTheCallGoesOn) {
       {"open", false, 0755, "is open to other users"},
       {"group", false, 0770, "is open to other users"},
       {"plain", true, 0600, "is not a directory"},
+      {"theirs", false, 0700, "belongs to another user"},
   };
   for (const Case& c : cases) {
     SyslogCatcher log;
@@ -712,6 +713,7 @@ TEST_F(Watched, AnUnsafeConsoleDirectoryIsRefusedAndTheCallGoesOn) {
       mkdir(path.c_str(), c.mode);
     }
     chmod(path.c_str(), c.mode);
+    if (std::string(c.name) == "theirs" && chown(path.c_str(), geteuid() + 1, 0) != 0) continue;
     WriteFile(dir / "door.cfg", "ConsoleDir " + path + "\r\n");
     DoorRun caller(Caller({log.Variable()}));
     caller.Answer("[1-1]: ", "\r");
