@@ -99,6 +99,9 @@ struct KitControlBlock {
 
   // Set by the configuration reader when a custom drop file gave the caller's values.
   bool CustomDropFileRead;
+
+  // The directory of the nodes' console sockets and state files; empty: the default.
+  char ConsoleDir[80];
 };
 
 extern KitControlBlock KitControl;
@@ -124,6 +127,19 @@ void KitKernel();
 // directory entered again, the drop file written back, the terminal restored. hangUp is
 // accepted and ignored: the BBS drops the line when the process ends.
 [[noreturn]] void KitExit(int errorLevel, bool hangUp);
+
+// Watching a node from another terminal. The door names the door it hands the caller to, just
+// before KitExit(200): the node's console shows it until the door menu starts again.
+void KitNodeInDoor(const char* doorName);
+// The console client: attaches this terminal to the node's console until the call ends or the
+// sysop detaches; dir null or empty: the default directory. Returns the exit status.
+int KitConsoleAttach(int node, const char* dir);
+// Lists the nodes that have a caller on standard output; returns the exit status.
+int KitListNodes(const char* dir);
+
+// A message for the sysop in the system log; file: the file or socket concerned, or null.
+void KitSysopLog(bool critical, const char* file, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 
 // Output to the caller and the local screen.
 // printf, cut at 511 bytes, with two colour codes: `description` (as KitColourDescription

@@ -11,6 +11,7 @@
 
 #include "kit/kit.h"
 #include "kit/platform.h"
+#include "kit/watch_server.h"
 
 namespace {
 
@@ -20,11 +21,14 @@ termios savedTerminal;
 
 int PosixReadKeys(uint8_t* buffer, int max, int timeoutMs) {
   if (KitHangUpSeen()) return -1;
-  pollfd p = {STDIN_FILENO, POLLIN, 0};
-  int r = KitWaitWithHangUps(&p, 1, timeoutMs);
+  pollfd fds[1 + WatchWaitFdMax] = {{STDIN_FILENO, POLLIN, 0}};
+  int watched = WatchWaitFds(fds + 1, WatchWaitFdMax);
+  int r = KitWaitWithHangUps(fds, 1 + watched, timeoutMs);
   if (KitHangUpSeen()) return -1;
   if (r < 0) return errno == EINTR ? 0 : -1;
-  if (r == 0) return 0;
+  WatchWaitDone(fds + 1, watched);
+  const pollfd& p = fds[0];
+  if (r == 0 || p.revents == 0) return 0;  // nothing, or only the console
   if (p.revents & POLLIN) {
     ssize_t n = read(STDIN_FILENO, buffer, static_cast<size_t>(max));
     if (n > 0) return static_cast<int>(n);
@@ -102,11 +106,14 @@ KitPlatformOps KitOs = {PosixReadKeys,   PosixWriteBytes, PosixNow,  PosixMonoto
 
 int KitLineWait(int fd, short events, int timeoutMs) {
   if (KitHangUpSeen()) return -1;
-  pollfd p = {fd, events, 0};
-  int r = KitWaitWithHangUps(&p, 1, timeoutMs);
-  if (KitHangUpSeen() || (r > 0 && (p.revents & POLLNVAL))) return -1;
+  pollfd fds[1 + WatchWaitFdMax] = {{fd, events, 0}};
+  // The console is served while the kit waits for keys, not inside a write.
+  int watched = (events & POLLIN) ? WatchWaitFds(fds + 1, WatchWaitFdMax) : 0;
+  int r = KitWaitWithHangUps(fds, 1 + watched, timeoutMs);
+  if (KitHangUpSeen() || (r > 0 && (fds[0].revents & POLLNVAL))) return -1;
   if (r < 0) return errno == EINTR ? 0 : -1;
-  return r > 0 ? 1 : 0;
+  WatchWaitDone(fds + 1, watched);
+  return r > 0 && fds[0].revents ? 1 : 0;
 }
 
 bool KitLineIsTerminal() {

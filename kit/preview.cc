@@ -60,7 +60,7 @@ void KitPreviewStart() {
   if (KitControl.InactivityTimeout == 0) KitControl.InactivityTimeout = 200;
   int64_t now = KitOs.MonotonicMs();
   S.lastMinuteMs = now;
-  S.lastKeyMs = now;
+  KitActivity();
   S.lineDead = false;
   ScreenReset(&S.screen);
   S.attribKnown = false;

@@ -14,6 +14,7 @@
 #include "kit/line.h"
 #include "kit/platform.h"
 #include "kit/sysop.h"
+#include "kit/watch_server.h"
 
 KitControlBlock KitControl;
 KitState KitStateBlock;
@@ -146,8 +147,13 @@ void ExitRestoreTerminal() {
   if (KitHangUpSeen()) S.exitLevel = 1;
 }
 
+// Last, so that the node's state and a watching console get the status as it stands.
+void ExitTellConsole() {
+  WatchExit(S.exitLevel);
+}
+
 constexpr void (*kExitSteps[])() = {ExitFlush, ExitGiveBackMinutes, ExitWriteBack,
-                                    ExitRestoreTerminal};
+                                    ExitRestoreTerminal, ExitTellConsole};
 
 }  // namespace
 
@@ -237,12 +243,14 @@ void KitServiceKeys(int timeoutMs) {
   int room = KitKeyRoom();
   uint8_t buffer[256];
   int wait = WaitBudget(timeoutMs);
-  if (KitControl.LocalCall) wait = SysopWaitLimit(wait);
+  wait = SysopWaitLimit(wait);  // a local keyboard's or a console's open Escape
   int n = LineRead(buffer, room ? room : 1, wait);
   if (n < 0) KitLineBroke();
   if (KitControl.LocalCall) {
     n = SysopFilterKeys(buffer, n);
     SysopService();
+  } else {
+    n = WatchService(buffer, n);
   }
   for (int i = 0; i < n && KitKeyRoom() > 0; ++i) {
     // Telnet clients send Enter as CR LF or CR NUL: one key, not two.

@@ -103,6 +103,9 @@ static_assert(FieldsFit());
 constexpr char kHelpKeys[] =
     " Alt: C Chat  J Shell  H Hang up  L Lock out  D To BBS  K Keyboard  Up/Dn Time";
 static_assert(sizeof kHelpKeys - 1 <= KitScreenColumns);
+constexpr char kConsoleHelpKeys[] =
+    " Alt: C Chat  H Hang up  L Lock out  D To BBS  K Keyboard  Up/Dn Time  ^] Detach";
+static_assert(sizeof kConsoleHelpKeys - 1 <= KitScreenColumns);
 
 // Control bytes, Escape among them, become dots.
 char Printable(char c) {
@@ -199,7 +202,7 @@ void StatusCompose(const KitControlBlock& control, const StatusView& view, Statu
   const Style& style = kStyles[styleIndex];
   line->attribute = style.attribute;
   if (view.help) {
-    Place(line->text[0], 0, KitScreenColumns, kHelpKeys);
+    Place(line->text[0], 0, KitScreenColumns, view.console ? kConsoleHelpKeys : kHelpKeys);
     Place(line->text[KitStatusRows - 1], 0, KitScreenColumns, control.StatusHelpText);
     return;
   }

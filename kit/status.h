@@ -16,6 +16,8 @@ struct StatusView {
   bool chat;         // sysop chat is on
   bool keyboardOff;  // the caller's keys are not taken
   int minuteOfDay;   // for the paging indicator
+  // On a remote console: no shell key, the detach key instead.
+  bool console = false;
 };
 
 // The rows, blank-padded to the full width. Only printable bytes: whatever the caller's name

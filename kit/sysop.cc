@@ -4,8 +4,8 @@
 // and ESC [ B / ESC O B, F9 as ESC [ 2 0 ~. An Escape that nothing follows within
 // kEscapeWaitMs is a key of its own; while a sequence is open the kernel waits no longer than
 // that (SysopWaitLimit), so a lone Escape is seen in time. Unknown Alt keys and sequences are
-// dropped. In a remote call nothing of this runs: every byte from the caller's line is a
-// caller's key.
+// dropped. In a remote call only the keys of a console watching the node come here (see
+// kit/watch_server_posix.cc); every byte from the caller's line is a caller's key.
 //
 // Caller and sysop share the one keyboard of a local call: every key typed in chat is the
 // sysop's and shows in ChatSysopColour (ChatUserColour would be for keys from a caller's line,
@@ -223,7 +223,7 @@ void Act(Key key) {
       }
       break;
     case Key::Shell:
-      RunShell();
+      if (KitControl.LocalCall) RunShell();  // a remote console's sysop has a shell already
       break;
     case Key::HangUp:
       KitExit(kHangUpLevel, true);
@@ -244,6 +244,18 @@ void Act(Key key) {
     case Key::Help:
       T.help = !T.help;
       break;
+  }
+}
+
+// The status line in the local screen's bottom rows; on a console, with its own help.
+void ComposeStatus(bool console) {
+  int hour, minute;
+  KitTimeOfDay(&hour, &minute);
+  StatusView view = {T.help, T.chat, T.keyboardOff, hour * 60 + minute, console};
+  StatusLine line;
+  StatusCompose(KitControl, view, &line);
+  for (int row = 0; row < KitStatusRows; ++row) {
+    ScreenPutText(&S.screen, KitDoorRows + row, 0, line.text[row], line.attribute);
   }
 }
 
@@ -401,14 +413,28 @@ void SysopDrawStatus() {
     KitTerminal.Resized();  // starts watching; the size is read just below
     CheckTerminalSize();
   }
-  int hour, minute;
-  KitTimeOfDay(&hour, &minute);
-  StatusView view = {T.help, T.chat, T.keyboardOff, hour * 60 + minute};
-  StatusLine line;
-  StatusCompose(KitControl, view, &line);
-  for (int row = 0; row < KitStatusRows; ++row) {
-    ScreenPutText(&S.screen, KitDoorRows + row, 0, line.text[row], line.attribute);
-  }
+  ComposeStatus(false);
+}
+
+bool SysopChatting() {
+  return T.chat;
+}
+
+bool SysopKeyboardOff() {
+  return T.keyboardOff;
+}
+
+void SysopEndChat() {
+  if (T.chat) ChatEnd();
+}
+
+void SysopChatCallerKeys(const uint8_t* keys, int count) {
+  if (!T.chat) return;
+  for (int i = 0; i < count; ++i) ChatEcho(keys[i], KitControl.ChatUserColour);
+}
+
+void SysopConsoleStatus() {
+  ComposeStatus(true);
 }
 
 int SysopWaitLimit(int budgetMs) {

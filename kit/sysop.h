@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-// Takes the sysop keys out of keys typed at the local keyboard and acts on them; returns how
-// many caller's keys are left at the front of keys. A key that belongs before this read (an
-// Escape that nothing followed) goes straight into the kit's key ring.
+// Takes the sysop keys out of keys typed at the local keyboard (or at a remote console) and
+// acts on them; returns how many caller's keys are left at the front of keys. A key that belongs
+// before this read (an Escape that nothing followed) goes straight into the kit's key ring.
 int SysopFilterKeys(uint8_t* keys, int count);
 // Called on every pass of the kernel in a local call, after SysopFilterKeys: a terminal resize,
 // and chat, which runs the kernel itself until it ends.
@@ -16,6 +16,16 @@ void SysopService();
 void SysopDrawStatus();
 // How long the kernel may wait for keys: no longer than an open escape sequence may take.
 int SysopWaitLimit(int budgetMs);
+// A remote console of a call on the caller's line (kit/watch_server_posix.cc): its keys go
+// through SysopFilterKeys as a local keyboard's would, less the shell.
+bool SysopChatting();
+// Alt-K: the caller's keys are not taken.
+bool SysopKeyboardOff();
+void SysopEndChat();
+// Keys from the caller's line while chat is on: echoed in ChatUserColour.
+void SysopChatCallerKeys(const uint8_t* keys, int count);
+// Puts the console's status line into the local screen's bottom rows.
+void SysopConsoleStatus();
 // Forgets the state of an earlier session.
 void SysopReset();
 

@@ -41,6 +41,7 @@ int ShownDoorCount() {
   }
   if (batch) fclose(batch);
   if (temp) fclose(temp);
+  KitNodeInDoor(entry.Name);
   KitExit(kErrorLevelDoor, false);
 }
 

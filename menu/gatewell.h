@@ -62,6 +62,9 @@ void FormTempBatchFile();
 void FormLevelScreenName(uint16_t security);
 void ReadTribbsSys();
 int GatewellMain(int argc, char** argv);
+// --console and --nodes: true when the command line is one of them, with its exit status.
+int WatchNodesCommand(int argc, const char* const* argv);
+int WatchConsoleCommand(int argc, const char* const* argv);
 
 // Files held by another node: retried for up to 25 seconds with the kit serviced meanwhile.
 FILE* OpenSharedFile(const char* name, const char* mode);

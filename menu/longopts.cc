@@ -7,6 +7,7 @@
 
 #include "check/check.h"
 #include "gatewell_version.h"
+#include "menu/gatewell.h"
 
 namespace {
 
@@ -20,6 +21,14 @@ int ShowVersion(int, char**) {
 
 int RunCheck(int argc, char** argv) {
   return CheckMain(argc, argv);
+}
+
+int RunConsole(int argc, char** argv) {
+  return WatchConsoleCommand(argc, argv);
+}
+
+int RunNodes(int argc, char** argv) {
+  return WatchNodesCommand(argc, argv);
 }
 
 struct LongOption {
@@ -36,6 +45,9 @@ const LongOption kLongOptions[] = {
     {"--version", ShowVersion, "", "show the version"},
     {"--check", RunCheck, "[options] [--as LEVEL [--ascii|--ansi|--avatar|--rip]]",
      "check the site's files as a run with these options would read them"},
+    {"--console", RunConsole, "NODE [DIRECTORY]",
+     "watch a node's call from this terminal, with the sysop's keys (Ctrl-] detaches)"},
+    {"--nodes", RunNodes, "[DIRECTORY]", "list the nodes with a caller"},
 };
 
 // The options of a door run, for the usage text; a new option adds its row here.

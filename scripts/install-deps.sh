@@ -23,6 +23,7 @@ want man man-db
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a >/dev/null 2>&1 ||
   need="$need libclang-rt-14-dev"
 want strace strace  # the write-back's fault injection
+want tmux tmux  # the console tests watch a call in tmux
 [ -n "$need" ] || exit 0
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo

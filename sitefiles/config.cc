@@ -124,12 +124,13 @@ constexpr ConfigKeyword kKeywords[] = {
     {.name = "FIFOTriggerSize", .kind = kFifoTrigger, FIELD(FIFOTriggerSize)},
     {.name = "SocketTelnet", .kind = kFlag, FIELD(SocketTelnet)},
     {.name = "CallerUTF8", .kind = kFlag, FIELD(CallerUTF8)},
+    {.name = "ConsoleDir", .kind = kText, FIELD(ConsoleDir)},
 };
 
 #undef FIELD
 #undef HELD
 
-static_assert(std::size(kKeywords) == 49);
+static_assert(std::size(kKeywords) == 50);
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';

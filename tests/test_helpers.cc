@@ -63,7 +63,8 @@ ScopedChdir::~ScopedChdir() {
   (void)back;
 }
 
-std::string DoorSysFor(const std::string& port, const std::string& rate, int minutes) {
+std::string DoorSysFor(const std::string& port, const std::string& rate, int minutes,
+                       const std::string& location) {
   std::string text;
   for (int line = 1; line <= 31; ++line) {
     // Appended piece by piece: GCC 12 at -O3 warns falsely about string + string.
@@ -76,6 +77,9 @@ std::string DoorSysFor(const std::string& port, const std::string& rate, int min
         break;
       case 10:
         text.append("John Doe");
+        break;
+      case 11:
+        text.append(location);
         break;
       case 15:
         text.append("20");

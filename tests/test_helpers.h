@@ -29,8 +29,10 @@ bool FileThere(const std::string& path);
 std::string Repeat(const std::string& text, int count);
 
 // A DOOR.SYS of 31 lines for John Doe, level 20, ANSI: port on line 1 ("COM0:" a local call),
-// rate on line 2, the minutes on lines 18 (as seconds) and 19, "0" elsewhere; CR LF ends.
-std::string DoorSysFor(const std::string& port, const std::string& rate, int minutes);
+// rate on line 2, location on line 11, the minutes on lines 18 (as seconds) and 19, "0"
+// elsewhere; CR LF ends.
+std::string DoorSysFor(const std::string& port, const std::string& rate, int minutes,
+                       const std::string& location = "0");
 
 // A row of a local screen as text, trailing blanks cut.
 std::string ScreenRow(const KitScreen& screen, int row);

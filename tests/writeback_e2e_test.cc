@@ -51,6 +51,9 @@ TEST(WriteBack, FailedOrKilledAtEachSystemCallLeavesTheOldOrTheWholeNewFile) {
     TempDir dir;
     WriteFile(dir / "DOORS.LST", "F1,E1;Go\r\nHello;HELLO.BAT\r\n");
     WriteFile(dir / "DOOR.SYS", DoorSys(45));
+    // No node console: its state file is written with the same calls.
+    WriteFile(dir / "no-console", "");
+    WriteFile(dir / "door.cfg", "ConsoleDir no-console\r\n");
     DoorRun::Setup setup;
     setup.dir = dir.path();
     setup.program = "/usr/bin/strace";

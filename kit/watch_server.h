@@ -1,0 +1,23 @@
+// The node's console socket, as the door's kernel sees it (kit/watch_server_posix.cc).
+#ifndef GATEWELL_KIT_WATCH_SERVER_H
+#define GATEWELL_KIT_WATCH_SERVER_H
+
+#include <poll.h>
+
+#include <cstdint>
+
+constexpr int WatchWaitFdMax = 2;
+
+// Before the kernel's wait: sends the console what changed and gives the descriptors to wait
+// on as well (the listening socket, the console). Opens the node's console at the first call.
+int WatchWaitFds(pollfd* fds, int max);
+// After the wait: which of them are ready.
+void WatchWaitDone(const pollfd* fds, int count);
+// After the kernel read the caller's keys (count of them in keys): a console attaching or
+// leaving, the sysop's keys, chat. Returns how many of the caller's keys are left for the door.
+int WatchService(uint8_t* keys, int count);
+// The call ends with errorLevel: the console is told; the node's state says "in a door" after
+// 200, and is removed otherwise.
+void WatchExit(int errorLevel);
+
+#endif

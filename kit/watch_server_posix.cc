@@ -1,0 +1,342 @@
+// The node's console socket in a call: a Unix-domain socket in a directory of this user only,
+// one console at a time, same user or root by the peer's credentials. Nothing here may hold the
+// caller up: the socket never blocks, and a console that falls behind is redrawn whole later.
+// The node's state file beside it says who the caller is and where, also while a door runs.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kit/internal.h"
+#include "kit/kit.h"
+#include "kit/platform.h"
+#include "kit/sysop.h"
+#include "kit/watch.h"
+#include "kit/watch_paths.h"
+#include "kit/watch_server.h"
+
+namespace {
+
+KitState& S = KitStateBlock;
+
+struct Server {
+  bool tried;
+  bool started;  // the directory is good: the state file is kept
+  int listenFd = -1;
+  int consoleFd = -1;
+  bool listenReady, consoleReadable;
+  bool lost;  // the console went away: chat ends
+  char dir[256];
+  char socketPath[128];
+  char statePath[300];
+  WatchQueue queue;
+  WatchMirror mirror;
+  uint8_t keys[256];
+  int keyCount;
+  int writtenMinutes;
+  // The files as this run made them: another run of the same node may have replaced them.
+  ino_t socketInode, stateInode;
+  char door[81];
+  long long since;
+};
+
+Server W;
+
+void WriteState(bool inDoor) {
+  WatchNodeState state = {};
+  state.node = KitControl.Node;
+  state.pid = getpid();
+  state.pidStart = WatchProcessStart(state.pid);
+  state.parent = getppid();
+  state.parentStart = WatchProcessStart(state.parent);
+  KitCopy(state.name, sizeof state.name, KitControl.UserName);
+  state.level = KitControl.Security;
+  state.minutes = KitControl.MinutesLeft;
+  state.local = KitControl.LocalCall;
+  state.inDoor = inDoor;
+  KitCopy(state.door, sizeof state.door, inDoor ? W.door : "");
+  state.since = W.since;
+  state.written = KitOs.Now();
+  char text[1024];
+  size_t length = WatchStateFormat(state, text, sizeof text);
+  if (length == 0) return;
+  W.writtenMinutes = KitControl.MinutesLeft;
+  // Written whole beside it and renamed: a reader never sees half a file.
+  char temporary[sizeof W.statePath + 8];
+  snprintf(temporary, sizeof temporary, "%s.new", W.statePath);
+  int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return;
+  bool ok = write(fd, text, length) == static_cast<ssize_t>(length);
+  close(fd);
+  if (!ok || rename(temporary, W.statePath) != 0) {
+    unlink(temporary);
+    return;
+  }
+  struct stat st;
+  W.stateInode = lstat(W.statePath, &st) == 0 ? st.st_ino : 0;
+}
+
+void RemoveOurs(const char* path, ino_t inode) {
+  struct stat st;
+  if (inode != 0 && lstat(path, &st) == 0 && st.st_ino == inode) unlink(path);
+}
+
+void Send(int fd, uint8_t type, const void* payload, size_t length) {
+  WatchQueue one;
+  WatchQueueClear(&one);
+  if (!WatchQueuePush(&one, type, payload, length)) return;
+  ssize_t n = send(fd, one.data, WatchQueueUsed(&one), MSG_DONTWAIT | MSG_NOSIGNAL);
+  (void)n;
+}
+
+void SendText(int fd, const char* text) {
+  Send(fd, WatchText, text, strnlen(text, WatchPayloadMax));
+}
+
+void OpenSocket() {
+  if (!WatchSocketPath(W.dir, KitControl.Node, W.socketPath, sizeof W.socketPath)) {
+    KitSysopLog(false, W.dir, "console directory name too long for a socket");
+    return;
+  }
+  struct stat st;
+  if (lstat(W.socketPath, &st) == 0) {
+    if (!S_ISSOCK(st.st_mode)) {
+      KitSysopLog(false, W.socketPath, "not a socket: no console for this node");
+      return;
+    }
+    unlink(W.socketPath);  // left by a run that did not end
+  }
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  KitCopy(address.sun_path, sizeof address.sun_path, W.socketPath);
+  mode_t old = umask(0177);
+  int bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  umask(old);
+  if (bound != 0 || listen(fd, 4) != 0) {
+    KitSysopLog(false, W.socketPath, "console socket: %s", strerror(errno));
+    close(fd);
+    return;
+  }
+  W.listenFd = fd;
+  W.socketInode = lstat(W.socketPath, &st) == 0 ? st.st_ino : 0;
+}
+
+// Another Gatewell that is still running on this node (two BBS nodes set up with one number):
+// its socket and state are left alone. A loop between two runs does not count: that is this
+// caller coming back from a door.
+long OtherRun() {
+  int fd = open(W.statePath, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return 0;
+  char text[1024];
+  ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return 0;
+  text[n] = '\0';
+  WatchNodeState state;
+  if (!WatchStateParse(text, &state) || state.inDoor || state.pid == getpid()) return 0;
+  return WatchProcessAlive(state.pid, state.pidStart) ? state.pid : 0;
+}
+
+void Start() {
+  W.tried = true;
+  W.since = KitOs.Now();
+  const char* problem = nullptr;
+  if (!WatchOpenDirectory(KitControl.ConsoleDir, W.dir, sizeof W.dir, &problem)) {
+    KitSysopLog(false, W.dir, "console directory not used (%s): no console for this node", problem);
+    return;
+  }
+  if (!WatchStatePath(W.dir, KitControl.Node, W.statePath, sizeof W.statePath)) return;
+  long other = OtherRun();
+  if (other != 0) {
+    KitSysopLog(false, W.statePath, "node in use by process %ld: no console for this run", other);
+    return;
+  }
+  W.started = true;
+  WriteState(false);
+  // A local call's console is the terminal it runs on.
+  if (!KitControl.LocalCall) OpenSocket();
+}
+
+void DropConsole() {
+  if (W.consoleFd < 0) return;
+  close(W.consoleFd);
+  W.consoleFd = -1;
+  W.consoleReadable = false;
+  W.lost = true;
+  WatchQueueClear(&W.queue);
+}
+
+void Accept() {
+  W.listenReady = false;
+  for (;;) {
+    int fd = accept4(W.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) {
+        return;
+      }
+      // Out of descriptors: a connection left waiting would wake every wait at once.
+      KitSysopLog(false, W.socketPath, "console socket closed: %s", strerror(errno));
+      close(W.listenFd);
+      W.listenFd = -1;
+      RemoveOurs(W.socketPath, W.socketInode);
+      return;
+    }
+    ucred peer = {};
+    socklen_t size = sizeof peer;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+        !WatchPeerAllowed(peer.uid, geteuid())) {
+      KitSysopLog(false, W.socketPath, "console refused to user %u (process %d)",
+                  static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid));
+      SendText(fd, "Not allowed: only the node's own user and root may watch it.");
+      close(fd);
+      continue;
+    }
+    if (W.consoleFd >= 0) {
+      char text[96];
+      snprintf(text, sizeof text, "Node %u is already watched by another console.",
+               static_cast<unsigned>(KitControl.Node));
+      SendText(fd, text);
+      close(fd);
+      continue;
+    }
+    W.consoleFd = fd;
+    WatchQueueClear(&W.queue);
+    WatchMirrorReset(&W.mirror);
+    const uint8_t hello[5] = {'G', 'W', '1', static_cast<uint8_t>(KitControl.Node & 0xFF),
+                              static_cast<uint8_t>(KitControl.Node >> 8)};
+    WatchQueuePush(&W.queue, WatchHello, hello, sizeof hello);
+  }
+}
+
+void ReadConsole() {
+  W.consoleReadable = false;
+  for (int i = 0; i < 4 && W.consoleFd >= 0; ++i) {
+    int room = static_cast<int>(sizeof W.keys) - W.keyCount;
+    uint8_t scratch[64];
+    uint8_t* into = room > 0 ? W.keys + W.keyCount : scratch;  // a full buffer drops keys
+    size_t size = room > 0 ? static_cast<size_t>(room) : sizeof scratch;
+    ssize_t n = recv(W.consoleFd, into, size, MSG_DONTWAIT);
+    if (n > 0) {
+      if (room > 0) W.keyCount += static_cast<int>(n);
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    DropConsole();  // gone
+  }
+}
+
+void WriteConsole() {
+  while (W.consoleFd >= 0 && WatchQueueUsed(&W.queue) > 0) {
+    ssize_t n = send(W.consoleFd, W.queue.data + W.queue.start, WatchQueueUsed(&W.queue),
+                     MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) {
+      WatchQueueConsume(&W.queue, static_cast<size_t>(n));
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      return;
+    } else {
+      DropConsole();
+    }
+  }
+}
+
+// What changed on the screen goes out, as far as the socket takes it now.
+void Output() {
+  if (W.consoleFd < 0) return;
+  SysopConsoleStatus();
+  WatchUpdate(&S.screen, &W.mirror, &W.queue);
+  WriteConsole();
+}
+
+// The sysop's plain keys reach the door as a local keyboard's would.
+void PushCallerKey(uint8_t key) {
+  if (KitKeyRoom() > 0) KitPushKey(key);
+}
+
+}  // namespace
+
+int WatchWaitFds(pollfd* fds, int max) {
+  if (!W.tried && S.started && !S.exiting) Start();
+  if (!W.started || max < WatchWaitFdMax) return 0;
+  if (KitControl.MinutesLeft != W.writtenMinutes) WriteState(false);  // once a minute, or Up/Down
+  Output();
+  int count = 0;
+  if (W.listenFd >= 0) fds[count++] = {W.listenFd, POLLIN, 0};
+  if (W.consoleFd >= 0) {
+    short events = WatchQueueUsed(&W.queue) > 0 ? POLLIN | POLLOUT : POLLIN;
+    fds[count++] = {W.consoleFd, events, 0};
+  }
+  return count;
+}
+
+void WatchWaitDone(const pollfd* fds, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (fds[i].revents == 0) continue;
+    if (fds[i].fd == W.listenFd) W.listenReady = true;
+    if (fds[i].fd == W.consoleFd) W.consoleReadable = true;
+  }
+}
+
+int WatchService(uint8_t* keys, int count) {
+  if (!W.started) return count;
+  if (W.listenReady) Accept();
+  if (W.consoleReadable) ReadConsole();
+  if (W.lost) {
+    W.lost = false;
+    SysopEndChat();  // as if the sysop pressed Escape
+  }
+  if (SysopChatting()) {
+    SysopChatCallerKeys(keys, count);
+    count = 0;
+  } else if (SysopKeyboardOff()) {
+    count = 0;
+  }
+  // Also with no keys: an Escape the console left open times out here, or the kernel's wait
+  // would stay cut short for it.
+  uint8_t typed[sizeof W.keys];
+  int typedCount = W.keyCount;
+  memcpy(typed, W.keys, static_cast<size_t>(typedCount));
+  W.keyCount = 0;
+  int left = SysopFilterKeys(typed, typedCount);
+  for (int i = 0; i < left; ++i) PushCallerKey(typed[i]);
+  SysopService();
+  Output();
+  return count;
+}
+
+void WatchExit(int errorLevel) {
+  if (!W.started) return;
+  W.started = false;
+  // The state first: a console that sees the end looks there for the door.
+  if (errorLevel == 200) {
+    W.since = KitOs.Now();
+    WriteState(true);
+  } else {
+    RemoveOurs(W.statePath, W.stateInode);
+  }
+  if (W.listenFd >= 0) {
+    close(W.listenFd);
+    W.listenFd = -1;
+    RemoveOurs(W.socketPath, W.socketInode);
+  }
+  if (W.consoleFd >= 0) {
+    if (!KitControl.LocalCall) SysopConsoleStatus();
+    WatchUpdate(&S.screen, &W.mirror, &W.queue);
+    const uint8_t status = static_cast<uint8_t>(errorLevel);
+    WatchQueuePush(&W.queue, WatchEnd, &status, 1);
+    WriteConsole();  // as far as it goes: a console that is behind reads the state file
+    if (W.consoleFd >= 0) close(W.consoleFd);
+    W.consoleFd = -1;
+  }
+}
+
+void KitNodeInDoor(const char* doorName) {
+  KitCopy(W.door, sizeof W.door, doorName ? doorName : "");
+}
