@@ -21,5 +21,8 @@ void DropFileWriteBack(const KitControlBlock* control);
 // The DORINFO name of a node: DORINFO0.DEF to DORINFO9.DEF, DORINFOA.DEF to DORINFOZ.DEF for
 // nodes 10 to 35, DORINFO1.DEF above.
 void DropFileDorinfoName(unsigned node, char* name, size_t size);
+// The name Synchronet gives a node's DORINFO, the node in hexadecimal (DORINFO10.DEF for node
+// 16); false for the nodes where it is the name above, or has no hexadecimal form of two digits.
+bool DropFileHexDorinfoName(unsigned node, char* name, size_t size);
 
 #endif

@@ -3,6 +3,7 @@
 // block.
 #include <strings.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +18,7 @@ ReadState gDropRead;
 namespace {
 
 constexpr uint32_t kUnknownRate = 38400;  // a remote call whose file gives no rate
-constexpr int kCandidates = 7;
+constexpr int kCandidates = 8;
 
 TextLines gLines;
 
@@ -114,8 +115,15 @@ DropFormat NamedFormat(const char* text) {
     size_t n = strlen(suffix);
     return length >= n && strncasecmp(text + length - n, suffix, n) == 0;
   };
-  if (length >= 12 && strncasecmp(text + length - 12, "DORINFO", 7) == 0 && endsWith(".DEF")) {
-    return kFormatDorinfo;
+  // DORINFO, one or two letters or digits of the node (Synchronet's are hexadecimal), .DEF.
+  for (size_t digits = 1; digits <= 2; ++digits) {
+    size_t name = 7 + digits + 4;
+    if (length < name || !endsWith(".DEF")) break;
+    const char* start = text + length - name;
+    if (strncasecmp(start, "DORINFO", 7) == 0 && isalnum(static_cast<unsigned char>(start[7])) &&
+        isalnum(static_cast<unsigned char>(start[6 + digits]))) {
+      return kFormatDorinfo;
+    }
   }
   if (endsWith("CHAIN.TXT")) return kFormatChainTxt;
   if (endsWith("SFDOORS.DAT")) return kFormatSfDoors;
@@ -170,30 +178,38 @@ bool Newer(const timespec& a, const timespec& b) {
 }
 
 // The candidates of one directory, newest first; among equals the order of the list.
-int ListCandidates(const char* dir, const char* nodeName, Candidate* candidates) {
+int ListCandidates(const char* dir, unsigned node, const char* nodeName, Candidate* candidates) {
   struct Entry {
     const char* name;
     DropFormat format;
   };
+  char hexName[16];
+  bool hex = DropFileHexDorinfoName(node, hexName, sizeof hexName);
+  // Above node 35 the name of the node is DORINFO1.DEF, which is the generic one below.
+  bool named = strcasecmp(nodeName, "DORINFO1.DEF") != 0;
   const Entry entries[kCandidates] = {
-      {nodeName, kFormatDorinfo},     {"DORINFO1.DEF", kFormatDorinfo},
-      {"CHAIN.TXT", kFormatChainTxt}, {"SFDOORS.DAT", kFormatSfDoors},
-      {"DOOR.SYS", kFormatDoorSys},   {"CALLINFO.BBS", kFormatCallInfo},
+      {named ? nodeName : nullptr, kFormatDorinfo},
+      {hex ? hexName : nullptr, kFormatDorinfo},
+      {"DORINFO1.DEF", kFormatDorinfo},
+      {"CHAIN.TXT", kFormatChainTxt},
+      {"SFDOORS.DAT", kFormatSfDoors},
+      {"DOOR.SYS", kFormatDoorSys},
+      {"CALLINFO.BBS", kFormatCallInfo},
       {"DOOR32.SYS", kFormatDoor32},
   };
   int count = 0;
   bool ownDorinfo = false;
   for (int i = 0; i < kCandidates; ++i) {
-    bool generic = i == 1;
+    if (!entries[i].name) continue;
     // DORINFO1.DEF beside this node's own DORINFO belongs to node 1's caller.
-    if (generic && (strcasecmp(nodeName, "DORINFO1.DEF") == 0 || ownDorinfo)) continue;
+    if (i == 2 && ownDorinfo) continue;
     Candidate& c = candidates[count];
     KitJoinPath(dir, entries[i].name, c.name, sizeof c.name);
     KitFileFacts facts;
     FactsOf(c.name, &facts);
     if (facts.kind != KitKindRegular) continue;
     c.modified = facts.modified;
-    if (i == 0) ownDorinfo = true;
+    if (i < 2) ownDorinfo = true;
     c.format = entries[i].format;
     int at = count++;
     while (at > 0 && Newer(c.modified, candidates[at - 1].modified)) --at;
@@ -209,7 +225,7 @@ int ListCandidates(const char* dir, const char* nodeName, Candidate* candidates)
 bool SearchDirectory(const char* dir, const char* nodeName, KitControlBlock* control, char* used,
                      size_t usedSize) {
   static Candidate candidates[kCandidates];
-  int count = ListCandidates(dir, nodeName, candidates);
+  int count = ListCandidates(dir, control->Node, nodeName, candidates);
   for (int i = 0; i < count; ++i) {
     if (TryFile(candidates[i].name, candidates[i].format, candidates[i].modified, control)) {
       KitCopy(used, usedSize, candidates[i].name);
@@ -274,6 +290,12 @@ void DropFileDorinfoName(unsigned node, char* name, size_t size) {
   } else {
     snprintf(name, size, "DORINFO1.DEF");
   }
+}
+
+bool DropFileHexDorinfoName(unsigned node, char* name, size_t size) {
+  if (node < 16 || node > 0xFF) return false;
+  snprintf(name, size, "DORINFO%X.DEF", node);
+  return true;
 }
 
 bool KitDropDirectory(int index, char* dir, size_t size) {

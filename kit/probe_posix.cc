@@ -18,10 +18,15 @@ constexpr size_t kPathSize = PATH_MAX;
 void DescribeSearch(const KitControlBlock* control, const char* only, char* out, size_t size) {
   char nodeName[16];
   DropFileDorinfoName(control->Node, nodeName, sizeof nodeName);
-  char names[120];
+  char hexName[16];
+  char hex[40] = "";
+  if (DropFileHexDorinfoName(control->Node, hexName, sizeof hexName)) {
+    snprintf(hex, sizeof hex, " or %s", hexName);
+  }
+  char names[160];
   snprintf(names, sizeof names,
-           "the newest of %s%s, CHAIN.TXT, SFDOORS.DAT, DOOR.SYS, CALLINFO.BBS and DOOR32.SYS",
-           nodeName, strcasecmp(nodeName, "DORINFO1.DEF") ? " (else DORINFO1.DEF)" : "");
+           "the newest of %s%s%s, CHAIN.TXT, SFDOORS.DAT, DOOR.SYS, CALLINFO.BBS and DOOR32.SYS",
+           nodeName, hex, strcasecmp(nodeName, "DORINFO1.DEF") ? " (else DORINFO1.DEF)" : "");
   if (only && only[0]) {
     snprintf(out, size, "%s, or %s in that directory", only, names);
     return;

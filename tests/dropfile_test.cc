@@ -92,6 +92,19 @@ TEST(DropFileDorinfoNameTest, NodeNumbersGiveTheirNames) {
     DropFileDorinfoName(c.node, name, sizeof name);
     EXPECT_STREQ(name, c.name) << "node " << c.node;
   }
+  struct HexCase {
+    unsigned node;
+    const char* name;  // null: none other than the name above
+  } hexCases[] = {{1, nullptr},          {15, nullptr},         {16, "DORINFO10.DEF"},
+                  {35, "DORINFO23.DEF"}, {36, "DORINFO24.DEF"}, {255, "DORINFOFF.DEF"},
+                  {256, nullptr}};
+  for (const HexCase& c : hexCases) {
+    char name[16] = "";
+    EXPECT_EQ(DropFileHexDorinfoName(c.node, name, sizeof name), c.name != nullptr) << c.node;
+    if (c.name) {
+      EXPECT_STREQ(name, c.name) << "node " << c.node;
+    }
+  }
   char small[8];
   DropFileDorinfoName(1, small, sizeof small);
   EXPECT_STREQ(small, "DORINFO");
@@ -337,12 +350,31 @@ TEST_F(DropFileTest, NodeOwnDorinfoShutsOutTheGenericOne) {
   EXPECT_STREQ(KitControl.UserName, "John Q Doe");
 }
 
-TEST_F(DropFileTest, NodesAboveNineUseLetters) {
-  KitControl.Node = 11;
-  Write("DORINFOB.DEF",
-        Dos({"BBS", "S", "", "COM1", "9600", "0", "Node", "Eleven", "", "1", "20", "40"}));
+TEST_F(DropFileTest, NodesAboveNineUseLettersOrSynchronetsHexadecimal) {
+  struct Case {
+    unsigned node;
+    const char* file;
+  } cases[] = {{11, "DORINFOB.DEF"},  {16, "DORINFOG.DEF"},  {16, "DORINFO10.DEF"},
+               {26, "dorinfo1a.def"}, {40, "DORINFO28.DEF"}, {255, "DORINFOFF.DEF"}};
+  for (const Case& c : cases) {
+    KitControl = {};
+    KitControl.Node = c.node;
+    Write(c.file, Dos({"BBS", "S", "", "COM1", "9600", "0", "Node", "Own", "", "1", "20", "40"}));
+    // Node 1's file beside it is not this node's caller.
+    Write("DORINFO1.DEF",
+          Dos({"BBS", "S", "", "COM1", "9600", "0", "Node", "One", "", "1", "99", "90"}));
+    ASSERT_TRUE(DropFileRead(&KitControl)) << c.file;
+    EXPECT_STREQ(KitControl.UserName, "Node Own") << c.file;
+    std::filesystem::remove(Path(c.file));
+  }
+  // A hexadecimal name is read when it names the drop file itself.
+  Write("sbbs/node16/DORINFO10.DEF",
+        Dos({"BBS", "S", "", "COM1", "9600", "0", "Node", "Hex", "", "1", "20", "40"}));
+  KitControl = {};
+  KitControl.Node = 16;
+  KitCopy(KitControl.BBSDir, sizeof KitControl.BBSDir, "sbbs/node16/DORINFO10.DEF");
   ASSERT_TRUE(DropFileRead(&KitControl));
-  EXPECT_STREQ(KitControl.UserName, "Node Eleven");
+  EXPECT_STREQ(KitControl.UserName, "Node Hex");
 }
 
 TEST_F(DropFileTest, BBSDirMayNameTheFileItself) {
