@@ -1,8 +1,8 @@
 #!/bin/sh
 # The test command (and CI's): checks the sources' format and include rules, builds Gatewell
 # with warnings as errors by GCC (Release) and by Clang (Release) and runs every test in both,
-# runs them again under AddressSanitizer and UndefinedBehaviorSanitizer (GCC, Debug), tries the Debian
-# package out in a scratch root, and runs clang-tidy. Any failure fails the run.
+# runs them again under AddressSanitizer and UndefinedBehaviorSanitizer (GCC, Debug), tries
+# the Debian package out in a scratch root, and runs clang-tidy. Any failure fails the run.
 #   JOBS=n  parallel compile and test jobs (default: the number of processors)
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
