@@ -6,6 +6,7 @@
 #   screens/    kit/kit.h, sitefiles/ and screens/
 #   check/      kit/kit.h, sitefiles/, screens/, check/ and menu/options.h
 #   menu/       kit/kit.h and all of the program, the generated gatewell_version.h too
+#   menu/options.h, which check/ reaches, only kit/kit.h: check/ must not reach the rest of menu/
 # tests/ and fuzz/ may include anything, the kit's insides included; cycles count everywhere.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,6 +27,8 @@ rules = {
     or t.startswith(("sitefiles/", "screens/", "check/")),
     "menu": lambda t: t == "kit/kit.h" or t in generated or t.startswith(program),
 }
+# Files held to a rule of their own, before their folder's.
+own_rules = {"menu/options.h": lambda t: t == "kit/kit.h"}
 include = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 
 files = []
@@ -59,8 +62,10 @@ for path in files:
             else:
                 problems.append(f'{where}: #include "{name}" names no file of the tree')
                 continue
-            if folder in rules and not rules[folder](target):
-                problems.append(f'{where}: {folder}/ may not include "{target}"')
+            rule = own_rules.get(path, rules.get(folder))
+            if rule and not rule(target):
+                who = path if path in own_rules else folder + "/"
+                problems.append(f'{where}: {who} may not include "{target}"')
             if target in edges or target in files:
                 edges[path].append((target, number))
 
