@@ -8,7 +8,8 @@
 #include <cstring>
 
 #include "kit/kit.h"
-#include "menu/gatewell.h"
+#include "menu/options.h"
+#include "sitefiles/tribbs.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "sitefiles/diagnostic.h"
+#include "sitefiles/doorlist.h"
 
 // The check: exit status 0 without findings, 1 with warnings only, 2 with errors.
 int CheckMain(int argc, const char* const* argv);
@@ -41,9 +42,13 @@ void CheckSetTerminal(CheckTerminal terminal);
 // The screen file a caller of this level and terminal gets; false: the built-in menu.
 bool CheckScreenFileFor(uint16_t level, CheckTerminal terminal, char* found, size_t size);
 
+// The door list as the check read it.
+extern DoorListTable CheckDoorTable;
+
 // The parts of the check, in the order they run.
 void CheckConfiguration(const char* fileName, bool named);
 void CheckDropFile(const char* only);
+// Reads the list into CheckDoorTable; false when it gave no door list at all.
 bool CheckDoorList(const char* name, bool named);
 void CheckScreens(bool* builtInText, bool* builtInRip);
 void CheckDoors(const char* listName, bool builtInText, bool builtInRip);

@@ -5,8 +5,9 @@
 
 #include "check/check.h"
 #include "kit/kit.h"
-#include "menu/gatewell.h"
+#include "menu/options.h"
 #include "screens/screens.h"
+#include "sitefiles/doorlist.h"
 
 namespace {
 
@@ -39,14 +40,15 @@ void ShowFirstLines(const char* name) {
 }
 
 void ShowRipButtons(uint16_t level) {
-  const char* colours = MenuColours();
+  const DoorListTable& list = CheckDoorTable;
+  const char* colours = MenuColours(list);
   char button = strlen(colours) > 6 ? colours[6] : '9';  // the RIP menu's stand-in colour
   CheckInfo("  the built-in RIP menu: buttons in %s (%c), labels in white (F)%s",
             ColourName(button), button, button == 'F' ? "; warning: no label can be read" : "");
-  int doors = DoorList.DoorCount;
+  int doors = list.DoorCount;
   for (int door = 1; door <= doors && door <= kRipButtons; ++door) {
-    const DoorEntry& entry = DoorList.Entries[door];
-    bool hidden = DoorHidden(door, level);
+    const DoorEntry& entry = list.Entries[door];
+    bool hidden = DoorHidden(list, door, level, Options.H);
     const char* label = hidden ? "********" : entry.Name;
     char notes[300] = "";
     size_t used = 0;
@@ -88,7 +90,7 @@ void CheckPreview(uint16_t level, CheckTerminal terminal) {
   CheckSetTerminal(terminal);
   KitControl.AVATAR = false;  // drawn in ANSI colours, as the sysop's terminal shows them
   KitPreviewStart();
-  DrawTextMenu();
+  DrawTextMenu({&CheckDoorTable, level, Options.H, nullptr, nullptr});
   KitPreviewBytes("\x1b[0m", KitControl.ANSI ? 4 : 0);
   fflush(stdout);
 }

@@ -6,8 +6,6 @@
 
 #include "check/check.h"
 #include "kit/kit.h"
-#include "menu/gatewell.h"
-#include "screens/screens.h"
 #include "sitefiles/config.h"
 
 namespace {
@@ -224,6 +222,8 @@ void CheckBatchFile(const char* list, int line, const char* batch) {
 
 }  // namespace
 
+DoorListTable CheckDoorTable;
+
 void CheckConfiguration(const char* fileName, bool named) {
   configRead = false;
   configName = fileName;
@@ -262,9 +262,9 @@ bool CheckDoorList(const char* name, bool named) {
   fclose(file);
   memset(reportedLines, 0, sizeof reportedLines);
   SiteDiagnostic = OnDoorListNote;
-  LoadDoorList(name);
+  LoadDoorList(name, &CheckDoorTable);
   SiteDiagnostic = nullptr;
-  if (DoorList.DoorCount < 0) {
+  if (CheckDoorTable.DoorCount < 0) {
     CheckFinding(CheckSeverity::Error, name, 0,
                  "the door list is empty: write a header line (colours;prompt) and a line for "
                  "each door");
@@ -274,32 +274,32 @@ bool CheckDoorList(const char* name, bool named) {
 }
 
 void CheckDoors(const char* list, bool builtInText, bool builtInRip) {
-  const DoorEntry& header = DoorList.Entries[0];
+  const DoorEntry& header = CheckDoorTable.Entries[0];
   int headerLine = header.Line ? header.Line : 1;
-  const char* colours = MenuColours();
+  const char* colours = MenuColours(CheckDoorTable);
   bool headerColours = true;
-  if (strspn(colours, " \t\r\n") == strlen(colours) && !MenuPrompt()[0]) {
+  if (strspn(colours, " \t\r\n") == strlen(colours) && !MenuPrompt(CheckDoorTable)[0]) {
     CheckFinding(CheckSeverity::Warning, list, headerLine,
                  "the header line is empty, so the menu has default colours and no prompt: "
                  "write colours;prompt, e.g. \"F1,E1,91;Pick a door\"");
     headerColours = false;  // nothing more to say of its colours
-  } else if (!MenuPrompt()[0]) {
+  } else if (!MenuPrompt(CheckDoorTable)[0]) {
     CheckFinding(CheckSeverity::Warning, list, headerLine,
                  "the header gives no prompt: write colours;prompt, e.g. \"F1,E1,91;Pick a "
                  "door\"");
   }
   if (builtInText && headerColours) CheckTextColours(list, headerLine, colours);
   if (builtInRip && headerColours) CheckRipColours(list, headerLine, colours);
-  int doors = DoorList.DoorCount;
+  int doors = CheckDoorTable.DoorCount;
   if (doors == 0) {
     CheckFinding(CheckSeverity::Warning, list, headerLine,
                  "the door list holds no door: write a line name;batch file;level for each");
   }
   for (int i = 1; i <= doors; ++i) {
-    const DoorEntry& entry = DoorList.Entries[i];
+    const DoorEntry& entry = CheckDoorTable.Entries[i];
     // The second door of a split line, and an empty line, were reported as such.
-    bool continuation = DoorList.Entries[i - 1].Line == entry.Line;
-    bool split = i < doors && DoorList.Entries[i + 1].Line == entry.Line;
+    bool continuation = CheckDoorTable.Entries[i - 1].Line == entry.Line;
+    bool split = i < doors && CheckDoorTable.Entries[i + 1].Line == entry.Line;
     if (continuation || (Reported(entry.Line) && !split)) continue;
     CheckName(list, entry.Line, entry.Name, builtInText, builtInRip && i <= kRipButtons);
     CheckBatchFile(list, entry.Line, entry.BatchFileName);
@@ -308,13 +308,13 @@ void CheckDoors(const char* list, bool builtInText, bool builtInRip) {
   int rows = (doors + 1) / 2 + kTextMenuRowsAround;
   if (builtInText && rows > kScreenRows) {
     int first = 2 * (kScreenRows - kTextMenuRowsAround) + 1;  // the first door that does not fit
-    CheckFinding(CheckSeverity::Warning, list, DoorList.Entries[first].Line,
+    CheckFinding(CheckSeverity::Warning, list, CheckDoorTable.Entries[first].Line,
                  "the text menu with %d doors needs %d rows: on an 80x25 screen its top border "
                  "scrolls away; keep to %d doors, or give callers a screen file (/S)",
                  doors, rows, first - 1);
   }
   if (builtInRip && doors > kRipButtons) {
-    CheckFinding(CheckSeverity::Warning, list, DoorList.Entries[kRipButtons + 1].Line,
+    CheckFinding(CheckSeverity::Warning, list, CheckDoorTable.Entries[kRipButtons + 1].Line,
                  "the RIP menu has buttons for %d doors: doors %d to %d get none; keep to %d "
                  "doors, or give RIP callers a screen file (/S)",
                  kRipButtons, kRipButtons + 1, doors, kRipButtons);

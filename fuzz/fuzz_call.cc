@@ -2,7 +2,7 @@
 // at any byte (the first two bytes of the input say where).
 #include "fuzz/fuzz_site.h"
 #include "kit/kit.h"
-#include "menu/gatewell.h"
+#include "menu/startup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzSiteEnter();

@@ -1,7 +1,7 @@
 // TRIBBS.SYS, read for its RIP line.
 #include "fuzz/fuzz_site.h"
 #include "kit/kit.h"
-#include "menu/gatewell.h"
+#include "sitefiles/tribbs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzSiteEnter();

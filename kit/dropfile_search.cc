@@ -6,12 +6,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "kit/dropfile.h"
 #include "kit/dropfile_internal.h"
 #include "kit/files_platform.h"
+#include "kit/platform.h"
 
 ReadState gDropRead;
 
@@ -154,7 +154,7 @@ bool DropDirectoryOf(const char* bbsDir, int index, char* dir, size_t size) {
   dirs[count++] = "";
   static constexpr const char* kVariables[] = {"RA", "QUICK", "PCB", "BBS"};
   for (const char* variable : kVariables) {
-    const char* value = getenv(variable);
+    const char* value = KitProcess.Environment(variable);
     if (value && value[0]) dirs[count++] = value;
   }
   if (index < 0 || index >= count) return false;
@@ -304,7 +304,7 @@ bool KitDropDirectory(int index, char* dir, size_t size) {
 
 const char* DropFileGiven(const KitControlBlock* control) {
   if (control->DropFileName) return control->DropFileName;
-  const char* value = getenv("GATEWELL_DROPFILE");
+  const char* value = KitProcess.Environment("GATEWELL_DROPFILE");
   return value && value[0] ? value : nullptr;
 }
 

@@ -288,8 +288,10 @@ bool ReplaceWhole(const char* path, const void* data, size_t length, unsigned no
   if (fd < 0) return false;
   struct stat st;
   if (stat(path, &st) == 0) {
+    // A mode the new file cannot take leaves it 0600: still the caller's whole file.
     (void)fchmod(fd, st.st_mode & 07777);
     // Keeps the BBS's owner where the door may (as root); elsewhere the file stays the door's.
+    // The "!": glibc's unused-result warning outlasts a bare (void).
     (void)!fchown(fd, st.st_uid, st.st_gid);
   }
   bool ok = WriteAll(fd, data, length) && fsync(fd) == 0;

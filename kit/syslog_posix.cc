@@ -69,6 +69,7 @@ void AppendToFallback(const char* stamp, const char* message) {
   char line[1100];
   int n = snprintf(line, sizeof line, "%s gatewell[%d]: %s\n", stamp, static_cast<int>(getpid()),
                    message);
+  // The last resort: a failed write has nowhere left to be told.
   if (n > 0) (void)!write(fd, line, static_cast<size_t>(n) < sizeof line ? n : sizeof line - 1);
   close(fd);
 }

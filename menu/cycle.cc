@@ -1,10 +1,10 @@
-// The menu cycles: menu, prompt, choice, and the hand-off of a door to the outer loop.
+#include "menu/cycle.h"
+
 #include <cstdint>
 #include <cstdio>
 
 #include "kit/kit.h"
-#include "menu/gatewell.h"
-#include "screens/screens.h"
+#include "sitefiles/doorlist.h"
 #include "sitefiles/logfile.h"
 
 namespace {
@@ -14,12 +14,11 @@ constexpr int kErrorLevelLeave = 100;
 
 uint8_t CopyBuffer[512];
 
-int ShownDoorCount() {
-  return DoorList.DoorCount > 0 ? DoorList.DoorCount : 0;
+int ShownDoorCount(const DoorListTable& doors) {
+  return doors.DoorCount > 0 ? doors.DoorCount : 0;
 }
 
-[[noreturn]] void HandOff(int door, bool rip) {
-  const DoorEntry& entry = DoorList.Entries[door];
+[[noreturn]] void HandOff(const DoorEntry& entry, const char* tempBatchFile, bool rip) {
   AppendHandOffLine(entry.Name, rip);
   // Read only, so a door whose batch file is read-only still starts.
   FILE* batch = KitOpenFile(entry.BatchFileName, "rb");
@@ -31,7 +30,7 @@ int ShownDoorCount() {
     }
   }
   // Cut to zero first: stale bytes of an earlier door must never follow the new ones.
-  FILE* temp = KitOpenFile(TempBatchFile, "wb");
+  FILE* temp = KitOpenFile(tempBatchFile, "wb");
   if (!temp) KitPrintf("Can't create temp batch file");
   if (batch && temp) {
     size_t n;
@@ -45,37 +44,40 @@ int ShownDoorCount() {
   KitExit(kErrorLevelDoor, false);
 }
 
-[[noreturn]] void RunCycle(bool rip) {
+[[noreturn]] void RunCycle(const MenuInputs& menu, const char* tempBatchFile, bool rip) {
+  const DoorListTable& doors = *menu.doors;
   for (;;) {
-    ShowMenu(rip ? MenuCycle::Rip : MenuCycle::Text);
+    MenuInputs shown = menu;
+    shown.security = KitControl.Security;
+    ShowMenu(shown, rip ? MenuCycle::Rip : MenuCycle::Text);
     if (rip) KitPrintf("\n\r");
     KitPrintf("`bright white black`%d Minutes Left!\n\r", KitControl.MinutesLeft);
     char input[3];
     if (rip) {
-      KitPrintf("%s [01-%d]: ", MenuPrompt(), ShownDoorCount());
+      KitPrintf("%s [01-%d]: ", MenuPrompt(doors), ShownDoorCount(doors));
       KitClearInput();
       KitInputString(input, 2, '\r', '9');
       KitPrintf("!|*|1K|w0000270O12|#|#|#\r\n");
     } else {
-      KitPrintf("%s [1-%d]: ", MenuPrompt(), ShownDoorCount());
+      KitPrintf("%s [1-%d]: ", MenuPrompt(doors), ShownDoorCount(doors));
       KitClearInput();
       KitInputString(input, 2, '0', '9');
       KitClearScreen();
     }
     auto choice = static_cast<int16_t>(KitDecimalValue(input));
     if (choice <= 0) KitExit(kErrorLevelLeave, false);
-    if (choice > DoorList.DoorCount) continue;
-    if (KitControl.Security < RequiredLevel(DoorList.Entries[choice])) continue;
-    HandOff(choice, rip);
+    if (choice > doors.DoorCount) continue;
+    if (KitControl.Security < RequiredLevel(doors.Entries[choice])) continue;
+    HandOff(doors.Entries[choice], tempBatchFile, rip);
   }
 }
 
 }  // namespace
 
-void RunTextCycle() {
-  RunCycle(false);
+void RunTextCycle(const MenuInputs& menu, const char* tempBatchFile) {
+  RunCycle(menu, tempBatchFile, false);
 }
 
-void RunRipCycle() {
-  RunCycle(true);
+void RunRipCycle(const MenuInputs& menu, const char* tempBatchFile) {
+  RunCycle(menu, tempBatchFile, true);
 }

@@ -7,7 +7,7 @@
 
 #include "check/check.h"
 #include "gatewell_version.h"
-#include "menu/gatewell.h"
+#include "menu/watch.h"
 
 namespace {
 

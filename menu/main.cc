@@ -1,5 +1,5 @@
 #include "kit/kit.h"
-#include "menu/gatewell.h"
+#include "menu/startup.h"
 
 int main(int argc, char** argv) {
   KitSignalsEarly();

@@ -1,37 +1,29 @@
-// Start-up: the command line, the kit's settings, the return from a door, the door list and
-// TRIBBS.SYS, then the menu cycle.
+#include "menu/startup.h"
+
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "check/check.h"
+#include "gatewell_version.h"
 #include "kit/kit.h"
-#include "menu/gatewell.h"
+#include "menu/chat.h"
+#include "menu/cycle.h"
 #include "menu/longopts.h"
+#include "menu/options.h"
+#include "screens/screens.h"
 #include "sitefiles/config.h"
+#include "sitefiles/doorlist.h"
 #include "sitefiles/logfile.h"
-
-SessionOptions Options;
-char TempBatchFile[4 + OptionNodeMax + 4 + 1];
-char LevelScreenName[OptionNameMax + 7];
-char LogFileCopy[80];
+#include "sitefiles/shared.h"
+#include "sitefiles/tribbs.h"
 
 namespace {
 
-constexpr int kTribbsLines = 20;
-constexpr int kTribbsRead = 78;
-constexpr int kSharedRetrySeconds = 25;
+constexpr char GatewellVersion[] = "Gatewell v" GATEWELL_VERSION;
 
-char TribbsLines[kTribbsLines][kTribbsRead + 1];
-uint8_t ChatScreenBuffer[KitScreenImageSize];
-bool ChatScreenSaved = false;
-
-struct OptionRule {
-  char letter;
-  char* value;  // null for a flag
-  int size;
-  bool* set;
-};
+DoorListTable DoorList;
 
 void SetBanner() {
   char* banner = KitControl.StatusHelpText;
@@ -41,42 +33,6 @@ void SetBanner() {
   snprintf(banner, sizeof KitControl.StatusHelpText, "%*s%s%*s", left, "", GatewellVersion,
            width - left - length, "");
 }
-
-}  // namespace
-
-void ScanOptions(int argc, const char* const* argv, SessionOptions* options) {
-  memset(options, 0, sizeof *options);
-  const OptionRule rules[] = {
-      {'C', options->C, sizeof options->C, &options->CSet},
-      {'S', options->S, sizeof options->S, &options->SSet},
-      {'H', nullptr, 0, &options->H},
-      {'N', options->N, sizeof options->N, nullptr},
-      {'R', nullptr, 0, &options->R},
-      {'L', options->L, sizeof options->L, &options->LSet},
-      {'T', options->T, sizeof options->T, &options->TSet},
-  };
-  for (const OptionRule& rule : rules) {
-    for (int i = 1; i < argc; ++i) {
-      const char* argument = argv[i];
-      if (!argument[0] || toupper(static_cast<unsigned char>(argument[1])) != rule.letter) {
-        continue;
-      }
-      if (rule.set) *rule.set = true;
-      if (rule.value)
-        KitCopy(rule.value, static_cast<size_t>(rule.size),
-                strlen(argument) >= 3 ? argument + 3 : "");
-    }
-  }
-  // A path is kept whole: a cut one would name another file.
-  for (int i = 1; i < argc; ++i) {
-    const char* argument = argv[i];
-    if (argument[0] && toupper(static_cast<unsigned char>(argument[1])) == 'D') {
-      options->D = strlen(argument) >= 3 ? argument + 3 : "";
-    }
-  }
-}
-
-namespace {
 
 // /T:handle: the caller is on the socket the BBS left open as that descriptor (Synchronet's %H).
 // Anything but a plain number names no descriptor, and the kit refuses it; -1 names none.
@@ -95,54 +51,6 @@ void UseSocketOption() {
 
 }  // namespace
 
-void FormTempBatchFile() {
-  snprintf(TempBatchFile, sizeof TempBatchFile, "temp%s.bat", Options.N);
-}
-
-void FormLevelScreenName(uint16_t security) {
-  snprintf(LevelScreenName, sizeof LevelScreenName, "%s%d", Options.S,
-           static_cast<int>(static_cast<int16_t>(security)));
-}
-
-FILE* OpenSharedFile(const char* name, const char* mode) {
-  time_t start = KitCalendarTime();
-  for (;;) {
-    KitFileStatus status;
-    FILE* file = KitOpenFile(name, mode, &status);
-    if (file) return file;
-    if (status != KitFileAccessDenied) return nullptr;
-    if (KitCalendarTime() - start >= kSharedRetrySeconds) return nullptr;
-    KitKernel();
-  }
-}
-
-bool FileExists(const char* name) {
-  FILE* file = OpenSharedFile(name, "r");
-  if (!file) return false;
-  fclose(file);
-  return true;
-}
-
-void SaveScreenBeforeChat() {
-  ChatScreenSaved = KitSaveScreen(ChatScreenBuffer);
-  KitClearScreen();
-}
-
-void RestoreScreenAfterChat() {
-  if (ChatScreenSaved) KitRestoreScreen(ChatScreenBuffer);
-}
-
-void ReadTribbsSys() {
-  char path[sizeof KitControl.BBSDir + 12];
-  snprintf(path, sizeof path, "%s\\tribbs.sys", KitControl.BBSDir);
-  FILE* file = OpenSharedFile(path, "r");
-  if (!file) return;
-  int lines = 0;
-  while (lines < kTribbsLines && fgets(TribbsLines[lines], kTribbsRead + 1, file)) ++lines;
-  fclose(file);
-  if (lines == kTribbsLines && TribbsLines[kTribbsLines - 1][0] == 'Y') KitControl.RIP = true;
-}
-
 int GatewellMain(int argc, char** argv) {
   if (int status; RunLongOption(argc, argv, &status)) return status;
   ScanOptions(argc, argv, &Options);
@@ -158,13 +66,13 @@ int GatewellMain(int argc, char** argv) {
   KitCopy(KitControl.ProgramName, sizeof KitControl.ProgramName, GatewellVersion);
   KitInit();
   SetBanner();
-  KitCopy(LogFileCopy, sizeof LogFileCopy, KitControl.LogFileName);
+  LogFileUse(KitControl.LogFileName);
   if (FileExists(TempBatchFile)) {
     AppendReturnLine();
     KitRemoveFile(TempBatchFile);
     KitPause(30);
   }
-  LoadDoorList(Options.L);  // without L the name is empty and no list loads
+  LoadDoorList(Options.L, &DoorList);  // without L the name is empty and no list loads
   if (DoorList.DoorCount < 0) {
     fprintf(stderr, "%s: no door list could be read\n", GatewellVersion);
     KitSysopLog(false, Options.LSet ? Options.L : "", "no door list could be read");
@@ -173,6 +81,8 @@ int GatewellMain(int argc, char** argv) {
   if (Options.SSet) FormLevelScreenName(KitControl.Security);
   KitPause(20);
   KitClearInput();
-  if (KitControl.RIP) RunRipCycle();
-  RunTextCycle();
+  const MenuInputs menu = {&DoorList, KitControl.Security, Options.H,
+                           Options.SSet ? Options.S : nullptr, LevelScreenName};
+  if (KitControl.RIP) RunRipCycle(menu, TempBatchFile);
+  RunTextCycle(menu, TempBatchFile);
 }

@@ -1,11 +1,12 @@
 // The sysop's commands beside the door menu: gatewell --console NODE [DIR] watches a node,
 // gatewell --nodes [DIR] lists the nodes with a caller. Without DIR, the "ConsoleDir" of
 // door.cfg in the current directory, or the default directory.
+#include "menu/watch.h"
+
 #include <cstdio>
 #include <cstring>
 
 #include "kit/kit.h"
-#include "menu/gatewell.h"
 #include "sitefiles/config.h"
 
 namespace {

@@ -1,24 +1,23 @@
 #include "kit/kit.h"
-#include "menu/gatewell.h"
 #include "screens/screens.h"
 
 namespace {
 
 // The level's own screen first, then the one for everybody.
-bool SendScreenFile() {
-  if (!Options.SSet) return false;
-  return KitSendFile(LevelScreenName) || KitSendFile(Options.S);
+bool SendScreenFile(const MenuInputs& menu) {
+  if (!menu.screenFile) return false;
+  return KitSendFile(menu.levelScreen) || KitSendFile(menu.screenFile);
 }
 
 }  // namespace
 
-void ShowMenu(MenuCycle cycle) {
+void ShowMenu(const MenuInputs& menu, MenuCycle cycle) {
   if (cycle == MenuCycle::Rip) {
     KitSetAttrib(15);
     KitClearInput();
     KitClearScreen();
-    if (!SendScreenFile()) DrawRipMenu();
+    if (!SendScreenFile(menu)) DrawRipMenu(menu);
     return;
   }
-  if (!SendScreenFile()) DrawTextMenu();
+  if (!SendScreenFile(menu)) DrawTextMenu(menu);
 }

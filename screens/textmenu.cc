@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "kit/kit.h"
-#include "menu/gatewell.h"
 #include "screens/screens.h"
 
 namespace {
@@ -17,8 +16,8 @@ constexpr int kFrameBackground = 1;
 constexpr int kItemForeground = 14;
 constexpr int kItemBackground = 1;
 
-int Component(int position, int startValue) {
-  const char* colours = MenuColours();
+int Component(const MenuInputs& menu, int position, int startValue) {
+  const char* colours = MenuColours(*menu.doors);
   if (static_cast<int>(strlen(colours)) <= position) return startValue;
   char c = colours[position];
   if (c >= '0' && c <= '9') return c - '0';
@@ -26,12 +25,12 @@ int Component(int position, int startValue) {
   return startValue;
 }
 
-const char* ShownName(int door) {
-  return DoorHidden(door, KitControl.Security) ? kHiddenName : DoorList.Entries[door].Name;
+bool Hidden(const MenuInputs& menu, int door) {
+  return DoorHidden(*menu.doors, door, menu.security, menu.hideLocked);
 }
 
-void Cell(int door) {
-  KitPrintf("%.2d..%-29s", door, ShownName(door));
+void Cell(const MenuInputs& menu, int door) {
+  KitPrintf("%.2d..%-29s", door, Hidden(menu, door) ? kHiddenName : menu.doors->Entries[door].Name);
 }
 
 void LeftEdge(uint8_t frame) {
@@ -52,27 +51,28 @@ void RowEnd(uint8_t frame) {
   RightEdge(frame);
 }
 
-void DoorRow(uint8_t frame, uint8_t item, int left, int right, bool evenLayout) {
+void DoorRow(const MenuInputs& menu, uint8_t frame, uint8_t item, int left, int right,
+             bool evenLayout) {
   LeftEdge(frame);
   KitSetAttrib(item);
-  if (evenLayout && DoorHidden(left, KitControl.Security)) {
+  if (evenLayout && Hidden(menu, left)) {
     KitPrintf("   %.2d..%-29s", left, kHiddenName);
   } else {
     KitRepeat(' ', 3);
-    Cell(left);
+    Cell(menu, left);
   }
-  Cell(right);
+  Cell(menu, right);
   RowEnd(frame);
 }
 
 }  // namespace
 
-void DrawTextMenu() {
+void DrawTextMenu(const MenuInputs& menu) {
   KitClearInput();
-  int frameForeground = Component(0, kFrameForeground);
-  int frameBackground = Component(1, kFrameBackground);
-  int itemForeground = Component(3, kItemForeground);
-  int itemBackground = Component(4, kItemBackground);
+  int frameForeground = Component(menu, 0, kFrameForeground);
+  int frameBackground = Component(menu, 1, kFrameBackground);
+  int itemForeground = Component(menu, 3, kItemForeground);
+  int itemBackground = Component(menu, 4, kItemBackground);
   KitClearScreen();
   KitClearInput();
   auto frame = static_cast<uint8_t>(frameBackground * 16 + frameForeground);
@@ -89,15 +89,15 @@ void DrawTextMenu() {
   KitSetAttrib(frame);
   KitPrintf("   \xBA`bright white black`\n\r");
 
-  int doors = DoorList.DoorCount > 0 ? DoorList.DoorCount : 0;
+  int doors = menu.doors->DoorCount > 0 ? menu.doors->DoorCount : 0;
   int half = doors / 2;
   bool even = doors % 2 == 0;
-  for (int row = 1; row <= half; ++row) DoorRow(frame, item, row, row + half, even);
+  for (int row = 1; row <= half; ++row) DoorRow(menu, frame, item, row, row + half, even);
   if (!even) {
     LeftEdge(frame);
     KitSetAttrib(item);
     KitRepeat(' ', 36);
-    Cell(doors);
+    Cell(menu, doors);
     RowEnd(frame);
   }
 

@@ -1,8 +1,8 @@
 #!/bin/sh
-# The test command (and CI's): checks the sources' format, builds Gatewell with warnings as
-# errors by GCC (Release) and by Clang (Release) and runs every test in both, runs them again
-# under AddressSanitizer and UndefinedBehaviorSanitizer (GCC, Debug), tries the Debian
-# package out in a scratch root, and runs clang-tidy. Any failure fails the run.
+# The test command (and CI's): checks the sources' format and include rules, builds Gatewell
+# with warnings as errors by GCC (Release) and by Clang (Release) and runs every test in both,
+# runs them again under AddressSanitizer and UndefinedBehaviorSanitizer (GCC, Debug), tries
+# the Debian package out in a scratch root, and runs clang-tidy. Any failure fails the run.
 #   JOBS=n  parallel compile and test jobs (default: the number of processors)
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,6 +25,9 @@ xargs -d '\n' "$format" --dry-run -Werror <"$sources" || {
   echo "run-tests: sources are not formatted; run clang-format -i on the files above" >&2
   exit 1
 }
+
+echo "== includes"
+"$top/scripts/check-includes.sh"
 
 for variant in gcc clang sanitize; do
   dir="$top/build-test-$variant"

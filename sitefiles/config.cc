@@ -5,12 +5,14 @@
 
 #include <strings.h>
 
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
 #include "kit/kit.h"
 #include "sitefiles/customdrop.h"
 #include "sitefiles/diagnostic.h"
+#include "sitefiles/values.h"
 
 namespace {
 
@@ -141,12 +143,6 @@ const char* SkipBlanks(const char* p) {
   return p;
 }
 
-uint32_t LowBits(uint32_t value, size_t width) {
-  if (width == 1) return value & 0xFFu;
-  if (width == 2) return value & 0xFFFFu;
-  return value;
-}
-
 void StoreNumber(void* target, size_t width, uint32_t value) {
   if (width == 1) {
     *static_cast<uint8_t*>(target) = static_cast<uint8_t>(value);
@@ -223,8 +219,8 @@ void CarryOut(const ConfigKeyword& k, const char* value) {
   switch (k.kind) {
     case kNumber:
     case kHexNumber: {
-      uint32_t n =
-          k.kind == kNumber ? ConfigNumber(value, k.size) : LowBits(ConfigHexNumber(value), k.size);
+      uint32_t n = k.kind == kNumber ? ConfigNumber(value, k.size)
+                                     : ConfigLowBits(ConfigHexNumber(value), k.size);
       if (n < k.low || n > k.high) return;
       StoreNumber(k.target, k.size, n);
       break;
@@ -277,48 +273,6 @@ const char* BareName(const char* name) {
 
 const char* ConfigKeywordName(size_t index) {
   return index < std::size(kKeywords) ? kKeywords[index].name : nullptr;
-}
-
-uint32_t ConfigNumber(const char* text, size_t width) {
-  return LowBits(KitConfigNumber(text), width);
-}
-
-uint32_t ConfigHexNumber(const char* text) {
-  const char* p = text;
-  while (*p && !IsDigit(*p)) ++p;
-  uint32_t value = 0;
-  for (;; ++p) {
-    char c = KitUpper(*p);
-    uint32_t digit;
-    if (IsDigit(c)) {
-      digit = static_cast<uint32_t>(c - '0');
-    } else if (c >= 'A' && c <= 'F') {
-      digit = static_cast<uint32_t>(c - 'A' + 10);
-    } else {
-      break;
-    }
-    value = value * 16u + digit;
-  }
-  return value;
-}
-
-int ConfigTimeList(const char* text, uint32_t numbers[3], const char** end) {
-  numbers[0] = numbers[1] = numbers[2] = 0;
-  const char* p = SkipBlanks(text);
-  int count = 0;
-  while (count < 3 && IsDigit(*p)) {
-    uint32_t value = 0;
-    for (; IsDigit(*p); ++p) value = value * 10u + static_cast<uint32_t>(*p - '0');
-    numbers[count++] = value;
-    if (*p && strchr(":.,;", *p)) ++p;
-  }
-  if (end) *end = p;
-  return count;
-}
-
-bool ConfigYesNo(const char* text) {
-  char c = *SkipBlanks(text);
-  return c && strchr("1YyTtGg", c) != nullptr;
 }
 
 void ConfigDoorDir(const char* value, char* out, size_t size) {

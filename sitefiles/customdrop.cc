@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "kit/kit.h"
-#include "sitefiles/config.h"
+#include "sitefiles/values.h"
 
 namespace {
 

@@ -3,15 +3,16 @@
 #include <cstdio>
 
 #include "kit/kit.h"
-#include "menu/gatewell.h"
 
 namespace {
 
+char logName[80];
+
 // Opens the log for one line; the second, write-only try serves callers of the RIP menu.
 FILE* OpenLog(bool retryWriteOnly) {
-  FILE* log = KitOpenFile(LogFileCopy, "a+t");
+  FILE* log = KitOpenFile(logName, "a+t");
   if (log) return log;
-  if (retryWriteOnly) return KitOpenWriteKeep(LogFileCopy, true);
+  if (retryWriteOnly) return KitOpenWriteKeep(logName, true);
   KitPrintf("Can't open log file...");
   return nullptr;
 }
@@ -23,6 +24,10 @@ void TimeText(char* text, size_t size) {
 }
 
 }  // namespace
+
+void LogFileUse(const char* name) {
+  KitCopy(logName, sizeof logName, name);
+}
 
 void AppendReturnLine() {
   FILE* log = OpenLog(false);

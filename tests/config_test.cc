@@ -10,6 +10,7 @@
 #include "kit/defaults.h"
 #include "kit/kit.h"
 #include "sitefiles/customdrop.h"
+#include "sitefiles/values.h"
 #include "tests/fake_platform.h"
 #include "tests/test_helpers.h"
 

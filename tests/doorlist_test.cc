@@ -1,14 +1,18 @@
 // The command line, the names formed from it, and the door list's fields.
+#include "sitefiles/doorlist.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "kit/kit.h"
-#include "menu/gatewell.h"
+#include "menu/options.h"
 #include "tests/test_helpers.h"
 
 namespace {
+
+DoorListTable DoorList;
 
 SessionOptions Scan(std::vector<const char*> args) {
   args.insert(args.begin(), "gatewell");
@@ -101,7 +105,7 @@ class DoorListFile : public ::testing::Test {
   void Load(const std::string& bytes) {
     WriteFile(dir / "DOORS.LST", bytes);
     ScopedChdir in(dir.path());
-    LoadDoorList("DOORS.LST");
+    LoadDoorList("DOORS.LST", &DoorList);
   }
   TempDir dir;
 };
@@ -116,8 +120,8 @@ TEST_F(DoorListFile, FieldsOfEachLine) {
       "Go;GO.BAT;-1;more\n"
       "NoSemicolon\n");
   ASSERT_EQ(DoorList.DoorCount, 6);
-  EXPECT_STREQ(MenuColours(), "1E,4F,F1");
-  EXPECT_STREQ(MenuPrompt(), "Choose a door");
+  EXPECT_STREQ(MenuColours(DoorList), "1E,4F,F1");
+  EXPECT_STREQ(MenuPrompt(DoorList), "Choose a door");
   struct Row {
     const char* name;
     const char* batch;
@@ -176,15 +180,15 @@ TEST_F(DoorListFile, LineEndsCtrlZAndEmptyFiles) {
   EXPECT_EQ(DoorList.DoorCount, -1);
   Load("F1,E1;Header only");
   EXPECT_EQ(DoorList.DoorCount, 0);
-  EXPECT_STREQ(MenuPrompt(), "Header only");
+  EXPECT_STREQ(MenuPrompt(DoorList), "Header only");
   ScopedChdir in(dir.path());
-  LoadDoorList("MISSING.LST");
+  LoadDoorList("MISSING.LST", &DoorList);
   EXPECT_EQ(DoorList.DoorCount, -1);
 }
 
 TEST_F(DoorListFile, OverlongPromptAndBatchNamesAreCut) {
   Load("F1;" + std::string(60, 'p') + "\nN;" + std::string(60, 'b') + ";5\n");
-  EXPECT_EQ(std::string(MenuPrompt()), std::string(39, 'p'));
+  EXPECT_EQ(std::string(MenuPrompt(DoorList)), std::string(39, 'p'));
   EXPECT_EQ(std::string(DoorList.Entries[1].BatchFileName), std::string(39, 'b'));
   EXPECT_STREQ(DoorList.Entries[1].LineText, "5");
 }

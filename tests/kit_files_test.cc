@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kit/kit.h"
-#include "menu/gatewell.h"
+#include "sitefiles/shared.h"
 #include "tests/fake_platform.h"
 #include "tests/test_helpers.h"
 

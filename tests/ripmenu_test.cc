@@ -10,14 +10,17 @@
 #include <vector>
 
 #include "kit/kit.h"
-#include "menu/gatewell.h"
 #include "screens/screens.h"
+#include "sitefiles/doorlist.h"
 #include "sitefiles/logfile.h"
 #include "tests/e2e_helpers.h"
 #include "tests/fake_platform.h"
 #include "tests/test_helpers.h"
 
 namespace {
+
+DoorListTable DoorList;
+bool hideLocked;
 
 // A remote caller whose bytes are kept; the door list is filled in by each test.
 class RipKit : public KitTest {
@@ -31,13 +34,8 @@ class RipKit : public KitTest {
     InstallFakeOs();
     SetRemoteCaller();
     FreshState();
-    Options = {};
     DoorList = {};
-  }
-  void TearDown() override {
-    KitTest::TearDown();
-    Options = {};
-    DoorList = {};
+    hideLocked = false;
   }
   static void SetColours(const char* colours) {
     KitCopy(DoorList.Entries[0].Name, sizeof DoorList.Entries[0].Name, colours);
@@ -48,7 +46,7 @@ class RipKit : public KitTest {
     KitCopy(e.LineText, sizeof e.LineText, level);
   }
   static std::string Draw() {
-    DrawRipMenu();
+    DrawRipMenu({&DoorList, KitControl.Security, hideLocked, nullptr, nullptr});
     return Sent();
   }
 };
@@ -129,7 +127,7 @@ TEST_F(RipKit, HiddenDoorsKeepTheirButtonAndNumber) {
     DoorList.DoorCount = 6;
     for (int door = 1; door <= 6; ++door) SetDoor(door, DoorName(door).c_str());
     SetDoor(5, "Door 5", c.level);
-    Options.H = c.hide;
+    hideLocked = c.hide;
     KitControl.Security = c.security;
     std::string expected = MenuHead('F', '1');
     for (int door = 1; door <= 6; ++door) {
@@ -142,7 +140,7 @@ TEST_F(RipKit, HiddenDoorsKeepTheirButtonAndNumber) {
   Reset();
   DoorList.DoorCount = 5;
   SetDoor(5, "Chess", "20");
-  Options.H = true;
+  hideLocked = true;
   KitControl.Security = 10;
   EXPECT_NE(Draw().find("\r\n!|1U082H00000000<>********<>5^M\r\n!|#|#|#\r\n"), std::string::npos);
 }
@@ -226,7 +224,7 @@ TEST_F(RipKit, LogOpenRefusedForRipCallers) {
     Reset();
     TempDir dir;
     WriteFile(dir / "DOOR.LOG", "old\r\n\r");
-    KitCopy(LogFileCopy, sizeof LogFileCopy, (dir / "DOOR.LOG").c_str());
+    LogFileUse((dir / "DOOR.LOG").c_str());
     Fake.refusedAccess = O_RDWR;
     if (c.refuseAll) Fake.failErrno = EACCES;
     Fake.weekday = 1;
@@ -236,7 +234,7 @@ TEST_F(RipKit, LogOpenRefusedForRipCallers) {
     EXPECT_EQ(Sent(), c.shown);
     EXPECT_EQ(ReadFile(dir / "DOOR.LOG"), c.log);
   }
-  LogFileCopy[0] = '\0';
+  LogFileUse("");
 }
 
 // The RIP cycle in the built program: five doors, the fifth for level 20. TRIBBS.SYS in BBSDir

@@ -8,8 +8,8 @@
 
 #include "kit/dropfile.h"
 #include "kit/kit.h"
-#include "menu/gatewell.h"
 #include "sitefiles/config.h"
+#include "sitefiles/doorlist.h"
 #include "tests/test_helpers.h"
 
 namespace {
@@ -33,12 +33,13 @@ bool Terminated(const char* field, size_t size) {
 }
 
 TEST(Robustness, DoorListsOfNoise) {
+  static DoorListTable DoorList;
   TempDir dir;
   ScopedChdir in(dir.path());
   std::mt19937 random(20261222);
   for (int round = 0; round < 300; ++round) {
     WriteFile(dir / "DOORS.LST", Noise(random));
-    LoadDoorList("DOORS.LST");
+    LoadDoorList("DOORS.LST", &DoorList);
     ASSERT_LE(DoorList.DoorCount, 98);
     for (int i = 0; i <= DoorList.DoorCount; ++i) {
       const DoorEntry& e = DoorList.Entries[i];

@@ -15,7 +15,7 @@
 #include "kit/internal.h"
 #include "kit/kit.h"
 #include "kit/status.h"
-#include "menu/gatewell.h"
+#include "menu/chat.h"
 #include "tests/fake_platform.h"
 #include "tests/test_helpers.h"
 

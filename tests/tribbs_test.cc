@@ -1,4 +1,6 @@
 // TRIBBS.SYS: its 20th line can turn RIP on, never off; the file lies in BBSDir.
+#include "sitefiles/tribbs.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,7 +9,6 @@
 
 #include "kit/internal.h"
 #include "kit/kit.h"
-#include "menu/gatewell.h"
 #include "tests/test_helpers.h"
 
 namespace {

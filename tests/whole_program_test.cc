@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "menu/gatewell.h"
+#include "menu/options.h"
+#include "menu/startup.h"
+#include "sitefiles/logfile.h"
 #include "tests/e2e_helpers.h"
 #include "tests/fake_platform.h"
 #include "tests/test_helpers.h"
@@ -24,8 +26,7 @@ class WholeProgram : public KitTest {
   void TearDown() override {
     KitTest::TearDown();
     Options = {};
-    DoorList = {};
-    LogFileCopy[0] = '\0';
+    LogFileUse("");
   }
   // The errorlevel the run ends with.
   int Run() {

@@ -1,11 +1,11 @@
-// The door list: a header line with the menu's colours and prompt, then one line a door.
+#include "sitefiles/doorlist.h"
+
+#include <cstdio>
 #include <cstring>
 
 #include "kit/kit.h"
-#include "menu/gatewell.h"
 #include "sitefiles/diagnostic.h"
-
-DoorListTable DoorList;
+#include "sitefiles/shared.h"
 
 namespace {
 
@@ -80,46 +80,46 @@ uint16_t RequiredLevel(const DoorEntry& entry) {
   return static_cast<uint16_t>(static_cast<unsigned long>(KitDecimalValue(entry.LineText)));
 }
 
-bool DoorHidden(int door, uint16_t security) {
-  return Options.H && security < RequiredLevel(DoorList.Entries[door]);
+bool DoorHidden(const DoorListTable& list, int door, uint16_t security, bool hideLocked) {
+  return hideLocked && security < RequiredLevel(list.Entries[door]);
 }
 
-void LoadDoorList(const char* name) {
-  memset(&DoorList, 0, sizeof DoorList);
-  DoorList.DoorCount = -1;
+void LoadDoorList(const char* name, DoorListTable* list) {
+  memset(list, 0, sizeof *list);
+  list->DoorCount = -1;
   FILE* file = OpenSharedFile(name, "r");
   if (!file) return;
   char line[kReadSize + 1];
   int lineNumber = 0;
   bool lineEnded = true;  // the last piece read ended its line
-  while (DoorList.DoorCount + 1 < DoorListSize && fgets(line, sizeof line, file)) {
-    DoorEntry& entry = DoorList.Entries[DoorList.DoorCount + 1];
+  while (list->DoorCount + 1 < DoorListSize && fgets(line, sizeof line, file)) {
+    DoorEntry& entry = list->Entries[list->DoorCount + 1];
     bool continued = !lineEnded;
     if (lineEnded) ++lineNumber;
     entry.Line = static_cast<uint16_t>(lineNumber);
     lineEnded = strchr(line, '\n') != nullptr;
     if (!lineEnded && MoreFollows(file)) {
       SiteReport(name, lineNumber, SiteDoorLineSplit, "", "", kReadSize);
-    } else if (!continued && DoorList.DoorCount >= 0 && BlankLine(line)) {  // not the header
+    } else if (!continued && list->DoorCount >= 0 && BlankLine(line)) {  // not the header
       SiteReport(name, lineNumber, SiteDoorEmptyLine);
     }
     // A NUL byte in the line ends it here, as it would any C text.
     KitCopy(entry.LineText, sizeof entry.LineText, line);
     CopyUntilDelimiter(entry.LineText, entry.Name, sizeof entry.Name, ";");
-    ++DoorList.DoorCount;
+    ++list->DoorCount;
   }
   if (SiteDiagnostic) NoteDropped(name, file, line, sizeof line, lineNumber + (lineEnded ? 1 : 0));
   fclose(file);
-  for (int i = 0; i <= DoorList.DoorCount; ++i) {
-    DoorEntry& entry = DoorList.Entries[i];
+  for (int i = 0; i <= list->DoorCount; ++i) {
+    DoorEntry& entry = list->Entries[i];
     DropFirstField(entry.LineText);
     TrimRight(entry.LineText);
     const char* rest =
         CopyUntilDelimiter(entry.LineText, entry.BatchFileName, sizeof entry.BatchFileName, ";");
     NoteCut(name, entry, rest);
   }
-  for (int i = 1; i <= DoorList.DoorCount; ++i) {
-    DropFirstField(DoorList.Entries[i].LineText);
-    TrimRight(DoorList.Entries[i].LineText);
+  for (int i = 1; i <= list->DoorCount; ++i) {
+    DropFirstField(list->Entries[i].LineText);
+    TrimRight(list->Entries[i].LineText);
   }
 }
