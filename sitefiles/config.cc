@@ -169,13 +169,6 @@ void ReadPagingHours(const char* value) {
 }
 
 // True when the stream has another byte; it stays to be read.
-bool MoreFollows(FILE* file) {
-  int c = getc(file);
-  if (c == EOF) return false;
-  ungetc(c, file);
-  return true;
-}
-
 bool HasDigit(const char* text) {
   for (; *text; ++text) {
     if (IsDigit(*text)) return true;
@@ -334,7 +327,7 @@ void ConfigReadLines(const char* fileName) {
     while (fgets(line, sizeof line, file)) {
       if (lineEnded) ++noteLine;
       lineEnded = strchr(line, '\n') != nullptr;
-      if (!lineEnded && MoreFollows(file)) {
+      if (!lineEnded && SiteMoreFollows(file)) {
         SiteReport(noteFile, noteLine, SiteConfigLongLine, "", "", static_cast<long>(kLineMax));
       }
       ConfigReadLine(line);

@@ -4,6 +4,8 @@
 #ifndef GATEWELL_SITEFILES_DIAGNOSTIC_H
 #define GATEWELL_SITEFILES_DIAGNOSTIC_H
 
+#include <cstdio>
+
 enum SiteNoteKind {
   SiteConfigOpened,          // text: the name the file was opened under
   SiteConfigUnknownKeyword,  // text: the keyword; detail: the value
@@ -38,5 +40,9 @@ inline void SiteReport(const char* file, int line, SiteNoteKind kind, const char
                        const char* detail = "", long number = 0) {
   if (SiteDiagnostic) SiteDiagnostic(SiteNote{file, line, kind, text, detail, number});
 }
+
+// After a line that filled the reader's buffer: true when the file goes on, so the line was cut
+// rather than ending at the file's end.
+bool SiteMoreFollows(FILE* file);
 
 #endif

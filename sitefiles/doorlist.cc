@@ -22,13 +22,6 @@ void DropFirstField(char* text) {
 }
 
 // True when the stream has another byte; it stays to be read.
-bool MoreFollows(FILE* file) {
-  int c = getc(file);
-  if (c == EOF) return false;
-  ungetc(c, file);
-  return true;
-}
-
 bool BlankLine(const char* text) {
   for (; *text; ++text) {
     if (*text != ' ' && *text != '\r' && *text != '\n') return false;
@@ -98,7 +91,7 @@ void LoadDoorList(const char* name, DoorListTable* list) {
     if (lineEnded) ++lineNumber;
     entry.Line = static_cast<uint16_t>(lineNumber);
     lineEnded = strchr(line, '\n') != nullptr;
-    if (!lineEnded && MoreFollows(file)) {
+    if (!lineEnded && SiteMoreFollows(file)) {
       SiteReport(name, lineNumber, SiteDoorLineSplit, "", "", kReadSize);
     } else if (!continued && list->DoorCount >= 0 && BlankLine(line)) {  // not the header
       SiteReport(name, lineNumber, SiteDoorEmptyLine);
