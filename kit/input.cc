@@ -7,8 +7,6 @@
 
 namespace {
 
-KitState& S = KitStateBlock;
-
 constexpr uint8_t kEnter = '\r';
 constexpr uint8_t kBackspace = 0x08;
 constexpr uint8_t kDelete = 0x7F;
@@ -23,11 +21,34 @@ struct KeyRing {
 
 KeyRing Ring;
 
+// The caller's last activity, in monotonic milliseconds, and whether the inactivity warning
+// went out since.
+int64_t lastKeyMs;
+bool inactivityWarned;
+
 }  // namespace
 
 void KitActivity() {
-  S.lastKeyMs = KitOs.MonotonicMs();
-  S.inactivityWarned = false;
+  lastKeyMs = KitOs.MonotonicMs();
+  inactivityWarned = false;
+}
+
+int64_t KitLastActivityMs() {
+  return lastKeyMs;
+}
+
+bool KitInactivityWarned() {
+  return inactivityWarned;
+}
+
+void KitMarkInactivityWarned() {
+  inactivityWarned = true;
+}
+
+void KitInputReset() {
+  KitDropKeys();
+  lastKeyMs = 0;
+  inactivityWarned = false;
 }
 
 void KitPushKey(uint8_t key) {

@@ -1,4 +1,4 @@
-// State shared by the kit's own modules; not for the door.
+// What the kit's modules offer each other; each keeps its own state. Not for the door.
 #ifndef GATEWELL_KIT_INTERNAL_H
 #define GATEWELL_KIT_INTERNAL_H
 
@@ -7,27 +7,27 @@
 
 #include "kit/screen.h"
 
-struct KitState {
-  KitScreen screen;
-  bool attribKnown;  // the caller's terminal is known to show screen.attribute
-  bool lineDead;     // carrier lost: nothing more is sent
-  bool started;      // KitStartSession ran
-  bool exiting;      // KitExit is under way: a broken line only sets its status
-  int exitLevel;
-  uint8_t exitStep;  // the exit's next step: each is done once, in order
-  bool styleByName;  // StatusStyleHook ran
-  bool lastKeyCr;    // the last byte from the line was a CR: a LF or NUL after it is its pair
-  // Time keeping, in monotonic milliseconds.
-  int64_t lastMinuteMs;
-  int64_t lastKeyMs;      // the caller's last activity: set by KitActivity only
-  bool inactivityWarned;  // cleared by KitActivity only
-  char startDir[1024];
-  // Output not yet written.
-  uint8_t out[4096];
-  size_t outUsed;
-};
+constexpr size_t KitStartDirSize = 1024;
 
-extern KitState KitStateBlock;
+// The session, owned by kit/session.cc.
+bool KitSessionStarted();
+// For tests that drive a session's parts without starting one.
+void KitSessionMarkStarted();
+bool KitExiting();     // KitExit is under way: a broken line only sets its status
+bool KitLineIsDead();  // carrier lost: nothing more is sent
+// A fresh line for a preview, where an earlier broken line is no concern.
+void KitLineAlive();
+const char* KitStartDir();  // where the process started; "" before KitInit
+// When the caller's current minute began, in monotonic milliseconds; the sysop's keys stop and
+// start the caller's clock through it.
+int64_t KitMinuteStartMs();
+void KitSetMinuteStartMs(int64_t ms);
+
+// The local screen and the output not yet written, owned by kit/output.cc.
+KitScreen* KitLocalScreen();
+// The caller's terminal may show any attribute now: the next one is sent whole.
+void KitForgetAttribute();
+void KitOutputReset();
 
 // Sends bytes to the caller (in a remote call) and puts them on the local screen.
 void KitSend(const void* data, size_t length);
@@ -53,6 +53,11 @@ int KitKeyRoom();
 void KitDropKeys();
 // The caller did something: the inactivity time starts again and its warning is forgotten.
 void KitActivity();
+int64_t KitLastActivityMs();
+bool KitInactivityWarned();
+void KitMarkInactivityWarned();
+// Forgets the keys and the activity of an earlier session.
+void KitInputReset();
 // Resets the kit for a new session (tests run several in one process).
 void KitResetState();
 

@@ -15,7 +15,15 @@
 
 namespace {
 
-KitState& S = KitStateBlock;
+// The local screen as the caller's output leaves it, and the output not yet written.
+struct OutputState {
+  KitScreen screen;
+  bool attribKnown;  // the caller's terminal is known to show screen.attribute
+  uint8_t out[4096];
+  size_t outUsed;
+};
+
+OutputState S;
 
 constexpr size_t kPrintfLimit = 512;
 constexpr char kPagePrompt[] = "Continue? [Y/n/=]";
@@ -186,7 +194,7 @@ bool ContainsRip(const char* name) {
 
 // To the caller's line only, not the local screen.
 static void SendToCaller(const uint8_t* bytes, size_t length) {
-  if (KitControl.LocalCall || S.lineDead) return;
+  if (KitControl.LocalCall || KitLineIsDead()) return;
   while (length > 0) {
     size_t room = sizeof S.out - S.outUsed;
     size_t n = length < room ? length : room;
@@ -210,13 +218,13 @@ void KitSendText(const char* text) {
 
 void KitFlush() {
   if (KitControl.LocalCall) {
-    if (S.started && !S.lineDead) {
+    if (KitSessionStarted() && !KitLineIsDead()) {
       SysopDrawStatus();
       ConsoleDraw(&S.screen, KitOs.WriteBytes);
     }
     return;
   }
-  if (S.outUsed == 0 || S.lineDead) return;
+  if (S.outUsed == 0 || KitLineIsDead()) return;
   size_t used = S.outUsed;
   S.outUsed = 0;
   if (!LineWrite(S.out, used)) KitLineBroke();
@@ -329,6 +337,19 @@ bool KitDisplayFileName(const char* name, char* found, size_t size) {
   if (!file) return false;
   fclose(file);
   return true;
+}
+
+KitScreen* KitLocalScreen() {
+  return &S.screen;
+}
+
+void KitForgetAttribute() {
+  S.attribKnown = false;
+}
+
+void KitOutputReset() {
+  memset(&S, 0, sizeof S);
+  ScreenReset(&S.screen);
 }
 
 bool KitSaveScreen(uint8_t* buffer) {

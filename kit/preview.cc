@@ -10,8 +10,6 @@
 
 namespace {
 
-KitState& S = KitStateBlock;
-
 bool (*lineWriter)(const uint8_t* data, size_t length) = nullptr;
 bool inEscape = false;
 
@@ -58,12 +56,11 @@ void KitPreviewStart() {
   KitControl.ScreenClearing = false;
   if (KitControl.MinutesLeft <= 0) KitControl.MinutesLeft = 60;
   if (KitControl.InactivityTimeout == 0) KitControl.InactivityTimeout = 200;
-  int64_t now = KitOs.MonotonicMs();
-  S.lastMinuteMs = now;
+  KitSetMinuteStartMs(KitOs.MonotonicMs());
   KitActivity();
-  S.lineDead = false;
-  ScreenReset(&S.screen);
-  S.attribKnown = false;
+  KitLineAlive();
+  ScreenReset(KitLocalScreen());
+  KitForgetAttribute();
 }
 
 void KitPreviewBytes(const void* data, size_t length) {

@@ -17,11 +17,22 @@
 #include "kit/watch_server.h"
 
 KitControlBlock KitControl;
-KitState KitStateBlock;
 
 namespace {
 
-KitState& S = KitStateBlock;
+struct SessionState {
+  bool lineDead;
+  bool started;  // KitStartSession ran
+  bool exiting;
+  int exitLevel;
+  uint8_t exitStep;  // the exit's next step: each is done once, in order
+  bool styleByName;  // StatusStyleHook ran
+  bool lastKeyCr;    // the last byte from the line was a CR: a LF or NUL after it is its pair
+  int64_t lastMinuteMs;
+  char startDir[KitStartDirSize];
+};
+
+SessionState S;
 
 [[noreturn]] void Terminate(int errorLevel) {
   KitOs.Terminate(errorLevel);
@@ -93,16 +104,16 @@ void CheckLimits() {
     Warn("Sorry, you have used up of your time for this session.");
     KitExit(3, false);
   }
-  int64_t idle = now - S.lastKeyMs;
+  int64_t idle = now - KitLastActivityMs();
   int64_t limit = static_cast<int64_t>(KitControl.InactivityTimeout) * 1000;
   if (idle >= limit) {
     Warn("Maximum user inactivity time has elapsed, please call again.");
     KitExit(4, true);
   }
   // A time-out of 10 seconds or less leaves no room for the warning.
-  if (!S.inactivityWarned && limit > kInactivityWarning * 1000 &&
+  if (!KitInactivityWarned() && limit > kInactivityWarning * 1000 &&
       idle >= limit - kInactivityWarning * 1000) {
-    S.inactivityWarned = true;
+    KitMarkInactivityWarned();
     Warn("You will be disconnected in 10 seconds unless you press a key.");
   }
 }
@@ -113,8 +124,9 @@ int WaitBudget(int timeoutMs) {
   int64_t budget = timeoutMs < 0 ? kMaxWaitMs : timeoutMs;
   int64_t minute = S.lastMinuteMs + 60000 - now;
   int64_t limit = static_cast<int64_t>(KitControl.InactivityTimeout) * 1000;
-  bool warningDue = !S.inactivityWarned && limit > kInactivityWarning * 1000;
-  int64_t idleEvent = S.lastKeyMs + (warningDue ? limit - kInactivityWarning * 1000 : limit) - now;
+  bool warningDue = !KitInactivityWarned() && limit > kInactivityWarning * 1000;
+  int64_t idleEvent =
+      KitLastActivityMs() + (warningDue ? limit - kInactivityWarning * 1000 : limit) - now;
   if (minute < budget) budget = minute;
   if (idleEvent < budget) budget = idleEvent;
   if (budget > kMaxWaitMs) budget = kMaxWaitMs;
@@ -141,7 +153,7 @@ void ExitWriteBack() {
 
 void ExitRestoreTerminal() {
   if (KitControl.LocalCall && S.started) ConsoleReset(KitOs.WriteBytes);
-  ScreenReset(&S.screen);
+  ScreenReset(KitLocalScreen());
   LineClose();
   // A caller who hung up while the exit ran gets no door started by the outer loop.
   if (KitHangUpSeen()) S.exitLevel = 1;
@@ -159,10 +171,42 @@ constexpr void (*kExitSteps[])() = {ExitFlush, ExitGiveBackMinutes, ExitWriteBac
 
 void KitResetState() {
   memset(&S, 0, sizeof S);
-  KitDropKeys();
-  ScreenReset(&S.screen);
+  KitInputReset();
+  KitOutputReset();
   LineReset();
   SysopReset();
+}
+
+bool KitSessionStarted() {
+  return S.started;
+}
+
+void KitSessionMarkStarted() {
+  S.started = true;
+}
+
+bool KitExiting() {
+  return S.exiting;
+}
+
+bool KitLineIsDead() {
+  return S.lineDead;
+}
+
+void KitLineAlive() {
+  S.lineDead = false;
+}
+
+const char* KitStartDir() {
+  return S.startDir;
+}
+
+int64_t KitMinuteStartMs() {
+  return S.lastMinuteMs;
+}
+
+void KitSetMinuteStartMs(int64_t ms) {
+  S.lastMinuteMs = ms;
 }
 
 void KitStatusStyleSelector() {
@@ -219,7 +263,7 @@ void KitStartSession() {
   if (!LineOpen(why, sizeof why)) CriticalError("Unable to open the caller's line.", "", why);
   S.lastMinuteMs = KitOs.MonotonicMs();
   KitActivity();
-  if (KitControl.LocalCall) ConsoleInvalidate(&S.screen);
+  if (KitControl.LocalCall) ConsoleInvalidate(KitLocalScreen());
 }
 
 void KitLineBroke() {

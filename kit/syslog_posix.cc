@@ -61,8 +61,8 @@ bool SendToSystemLog(const char* line, size_t length) {
 
 // Without a system log the line is kept in the start directory, never shown to the caller.
 void AppendToFallback(const char* stamp, const char* message) {
-  char path[sizeof KitStateBlock.startDir + sizeof kFallbackName + 1];
-  const char* dir = KitStateBlock.startDir;
+  char path[KitStartDirSize + sizeof kFallbackName + 1];
+  const char* dir = KitStartDir();
   snprintf(path, sizeof path, "%s%s%s", dir, dir[0] ? "/" : "", kFallbackName);
   int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0640);
   if (fd < 0) return;

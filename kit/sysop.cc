@@ -29,8 +29,6 @@
 
 namespace {
 
-KitState& S = KitStateBlock;
-
 constexpr uint8_t kEsc = 0x1B;
 constexpr int kEscapeWaitMs = 50;
 constexpr uint8_t kSequenceLimit = 16;  // bytes after ESC [; a longer one is noise
@@ -97,17 +95,17 @@ void WriteText(const char* text) {
 
 // The caller's clock: stopped while the sysop has the terminal, then going on where it was.
 void StopClock() {
-  T.minuteOffset = KitOs.MonotonicMs() - S.lastMinuteMs;
+  T.minuteOffset = KitOs.MonotonicMs() - KitMinuteStartMs();
 }
 
 void HoldClock() {
-  S.lastMinuteMs = KitOs.MonotonicMs();
+  KitSetMinuteStartMs(KitOs.MonotonicMs());
   KitActivity();
 }
 
 void StartClock() {
   HoldClock();
-  S.lastMinuteMs -= T.minuteOffset;
+  KitSetMinuteStartMs(KitMinuteStartMs() - T.minuteOffset);
 }
 
 void PushKey(uint8_t key) {
@@ -134,7 +132,7 @@ void ChatBegin() {
     T.sinkUsed = 0;
   }
   T.chat = true;
-  T.attributeBeforeChat = S.screen.attribute;
+  T.attributeBeforeChat = KitLocalScreen()->attribute;
   StopClock();
   if (KitControl.BeforeChatHook) KitControl.BeforeChatHook();
   KitSetAttrib(KitControl.ChatSysopColour);
@@ -180,7 +178,7 @@ void CheckTerminalSize() {
   int columns = 0;
   if (!KitTerminal.Size(&rows, &columns)) rows = columns = 0;
   ConsoleSetSize(rows, columns);
-  ConsoleRedraw(&S.screen);
+  ConsoleRedraw(KitLocalScreen());
 }
 
 const char* ShellProgram() {
@@ -255,7 +253,7 @@ void ComposeStatus(bool console) {
   StatusLine line;
   StatusCompose(KitControl, view, &line);
   for (int row = 0; row < KitStatusRows; ++row) {
-    ScreenPutText(&S.screen, KitDoorRows + row, 0, line.text[row], line.attribute);
+    ScreenPutText(KitLocalScreen(), KitDoorRows + row, 0, line.text[row], line.attribute);
   }
 }
 

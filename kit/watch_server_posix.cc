@@ -23,8 +23,6 @@
 
 namespace {
 
-KitState& S = KitStateBlock;
-
 struct Server {
   bool tried;
   bool started;  // the directory is good: the state file is kept
@@ -251,7 +249,7 @@ void WriteConsole() {
 void Output() {
   if (W.consoleFd < 0) return;
   SysopConsoleStatus();
-  WatchUpdate(&S.screen, &W.mirror, &W.queue);
+  WatchUpdate(KitLocalScreen(), &W.mirror, &W.queue);
   WriteConsole();
 }
 
@@ -263,7 +261,7 @@ void PushCallerKey(uint8_t key) {
 }  // namespace
 
 int WatchWaitFds(pollfd* fds, int max) {
-  if (!W.tried && S.started && !S.exiting) Start();
+  if (!W.tried && KitSessionStarted() && !KitExiting()) Start();
   if (!W.started || max < WatchWaitFdMax) return 0;
   if (KitControl.MinutesLeft != W.writtenMinutes) WriteState(false);  // once a minute, or Up/Down
   Output();
@@ -328,7 +326,7 @@ void WatchExit(int errorLevel) {
   }
   if (W.consoleFd >= 0) {
     if (!KitControl.LocalCall) SysopConsoleStatus();
-    WatchUpdate(&S.screen, &W.mirror, &W.queue);
+    WatchUpdate(KitLocalScreen(), &W.mirror, &W.queue);
     const uint8_t status = static_cast<uint8_t>(errorLevel);
     WatchQueuePush(&W.queue, WatchEnd, &status, 1);
     WriteConsole();  // as far as it goes: a console that is behind reads the state file

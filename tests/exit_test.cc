@@ -12,8 +12,6 @@
 
 namespace {
 
-KitState& S = KitStateBlock;
-
 // DOOR.SYS of a remote caller: security on line 15, seconds on 18, minutes on 19.
 std::string RemoteDoorSys(int minutes) {
   return DoorSysFor("COM1:", "38400", minutes);
@@ -61,7 +59,7 @@ TEST_F(KitExitTest, ALineCutAtAnyByteOfTheExitStillWritesBackAndGivesBackTheTime
     EXPECT_EQ(Line(doorSys, 15), "30");
     EXPECT_EQ(Line(doorSys, 18), std::to_string(47 * 60));
     EXPECT_EQ(Line(doorSys, 19), "47");
-    EXPECT_FALSE(S.exiting);
+    EXPECT_FALSE(KitExiting());
   }
 }
 
@@ -118,7 +116,7 @@ TEST_F(KitExitTest, ClearDropsOnlyKeysTypedBeforeThePromptGoesOut) {
 TEST_F(KitExitTest, TheRingStampsActivityAndDropsWhenFull) {
   Fake.Advance(5000);
   KitPushKey('a');
-  EXPECT_EQ(S.lastKeyMs, Fake.ms);
+  EXPECT_EQ(KitLastActivityMs(), Fake.ms);
   for (int i = 0; i < 300; ++i) KitPushKey('b');
   EXPECT_EQ(KitKeyRoom(), 0);
   EXPECT_EQ(KitPeekKey(), 'a');

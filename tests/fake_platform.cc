@@ -151,8 +151,8 @@ void SetRemoteCaller() {
 
 void KitTest::FreshState() {
   KitResetState();
-  KitStateBlock.lastMinuteMs = Fake.ms;
-  KitStateBlock.lastKeyMs = Fake.ms;
+  KitSetMinuteStartMs(Fake.ms);
+  KitActivity();
   Fake.sent.clear();
 }
 
@@ -175,5 +175,5 @@ std::string KitTest::TakeSent() {
 }
 
 std::string ScreenRow(int row) {
-  return ScreenRow(KitStateBlock.screen, row);
+  return ScreenRow(*KitLocalScreen(), row);
 }

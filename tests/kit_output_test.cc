@@ -15,7 +15,9 @@
 
 namespace {
 
-KitState& S = KitStateBlock;
+KitScreen& Screen() {
+  return *KitLocalScreen();
+}
 
 class KitOutput : public KitTest {
  protected:
@@ -64,8 +66,8 @@ TEST_F(KitOutput, PrintfInterpretsTextFromItsArguments) {
   // Each description starts from 0x07 again.
   EXPECT_EQ(Sent(), "Left: 5 \x1b[0;1;37;40m\x1b[0;34;40mx\x1b[1;37;44m!");
   EXPECT_EQ(ScreenRow(0), "Left: 5 x!");
-  EXPECT_EQ(S.screen.cells[0][8].attribute, 0x01);
-  EXPECT_EQ(S.screen.cells[0][9].attribute, 0x1F);
+  EXPECT_EQ(Screen().cells[0][8].attribute, 0x01);
+  EXPECT_EQ(Screen().cells[0][9].attribute, 0x1F);
 }
 
 TEST_F(KitOutput, PrintfKeepsAtMost511Characters) {
@@ -82,7 +84,7 @@ TEST_F(KitOutput, PlainCallerGetsNoAttributesAndTheScreenKeepsItsColour) {
   EXPECT_EQ(Sent(), "Hi there====");
   EXPECT_EQ(ScreenRow(0), "Hi there====");
   for (int column = 0; column < 12; ++column) {
-    EXPECT_EQ(S.screen.cells[0][column].attribute, 0x07) << column;
+    EXPECT_EQ(Screen().cells[0][column].attribute, 0x07) << column;
   }
 }
 
@@ -102,7 +104,7 @@ TEST_F(KitOutput, AnsiCallerGetsAFullSequenceAfterAClear) {
   KitRepeat('-', 0);
   EXPECT_EQ(TakeSent(), "---");
   EXPECT_EQ(ScreenRow(0), "---");
-  EXPECT_EQ(S.screen.cells[0][0].attribute, 0x1F);
+  EXPECT_EQ(Screen().cells[0][0].attribute, 0x1F);
 }
 
 TEST_F(KitOutput, AvatarCallerGetsAvatarCodes) {
@@ -117,7 +119,7 @@ TEST_F(KitOutput, AvatarCallerGetsAvatarCodes) {
     KitRepeat('x', 0);
     EXPECT_EQ(TakeSent(), "\x16\x01\x1E\x16\x01\x9E\x19x\x05") << ansi;
     EXPECT_EQ(ScreenRow(0), "xxxxx");
-    EXPECT_EQ(S.screen.cells[0][4].attribute, 0x9E);
+    EXPECT_EQ(Screen().cells[0][4].attribute, 0x9E);
     KitClearScreen();
     KitSetAttrib(0x9E);
     EXPECT_EQ(TakeSent(), "\f\x16\x01\x9E");
@@ -332,7 +334,7 @@ TEST_F(KitSendFileTest, PagePromptGivesBackTheColourTheFileSet) {
   EXPECT_TRUE(KitSendFile("PAGE"));
   EXPECT_EQ(TakeSent(), "\x1b[31m" + Lines(1, 22) + "\x1b[0;1;37;40m" + kPrompt + "\x1b[0;31;40m" +
                             Lines(23, 30));
-  EXPECT_EQ(S.screen.attribute, 0x04);
+  EXPECT_EQ(Screen().attribute, 0x04);
 }
 
 TEST_F(KitSendFileTest, AvatarPagePromptRepeatsTheBlanks) {
@@ -391,7 +393,7 @@ TEST_F(KitSendFileTest, RipFileGoesToTheCallerAndAnotherVariantToTheScreen) {
   EXPECT_TRUE(KitSendFile("MENU"));
   EXPECT_EQ(TakeSent(), rip);  // whole, without a page prompt
   EXPECT_EQ(ScreenRow(0), "ANSI screen");
-  EXPECT_EQ(S.screen.cells[0][0].attribute, 0x0E);
+  EXPECT_EQ(Screen().cells[0][0].attribute, 0x0E);
 }
 
 TEST_F(KitSendFileTest, RipFileWithoutAnotherVariantShowsANotice) {
@@ -426,7 +428,7 @@ TEST_F(KitOutput, SaveScreenRefusesANarrowWindow) {
   };
   for (const Window& w : windows) {
     FreshState();
-    ScreenSetWindow(&S.screen, w.left, w.top, w.right, w.bottom);
+    ScreenSetWindow(&Screen(), w.left, w.top, w.right, w.bottom);
     std::vector<uint8_t> image(KitScreenImageSize, 0xAA);
     EXPECT_EQ(KitSaveScreen(image.data()), w.saved) << w.left << " " << w.right;
     if (!w.saved) {

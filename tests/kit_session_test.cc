@@ -12,8 +12,6 @@
 
 namespace {
 
-KitState& S = KitStateBlock;
-
 class KitSession : public KitTest {};
 
 std::string Warning(const std::string& text) {
@@ -135,7 +133,7 @@ TEST_F(KitSession, CarrierLostOnTheLine) {
   EXPECT_EQ(ExitLevel([&] { KitInputString(buffer, 5, ' ', '~'); }), 1);
   EXPECT_EQ(Fake.sent, "Helloab");
   EXPECT_EQ(Fake.writesAfterHangUp, 0);
-  EXPECT_TRUE(S.lineDead);
+  EXPECT_TRUE(KitLineIsDead());
 }
 
 TEST_F(KitSession, CarrierLostWhileWriting) {

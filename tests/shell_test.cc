@@ -33,7 +33,7 @@ class SysopShell : public KitTest {
     };
     KitControl.LocalCall = true;
     KitControl.ConnectRate = 0;
-    KitStateBlock.started = true;
+    KitSessionMarkStarted();
   }
   void TearDown() override {
     KitTerminal = savedTerminal_;
@@ -53,7 +53,7 @@ TEST_F(SysopShell, RunsTheConfiguredShellWithTheCallersClockStopped) {
   EXPECT_NE(Fake.sent.find("Type exit to return to the door."), std::string::npos);
   KitService(0);
   EXPECT_EQ(KitControl.MinutesLeft, 60);  // neither minutes nor the inactivity time ran
-  EXPECT_FALSE(KitStateBlock.inactivityWarned);
+  EXPECT_FALSE(KitInactivityWarned());
 }
 
 TEST(SysopShellOnATerminal, GetsDefaultSignalsAndTheMaskTheProgramWasStartedWith) {

@@ -21,7 +21,9 @@
 
 namespace {
 
-KitState& S = KitStateBlock;
+KitScreen& Screen() {
+  return *KitLocalScreen();
+}
 
 // Keys that reach the filter afterMs after the previous ones.
 struct Chunk {
@@ -88,7 +90,7 @@ class SysopTest : public KitTest {
     KitControl.LocalCall = true;
     KitControl.ANSI = true;
     FreshState();
-    S.started = true;
+    KitSessionMarkStarted();
   }
 
   void TearDown() override {
@@ -142,7 +144,7 @@ TEST_P(SysopKeys, TakesSysopKeysOutOfTheTypedKeys) {
   EXPECT_EQ(Filter(c.chunks), c.keys);
   EXPECT_EQ(KitControl.MinutesLeft, 45 + c.minutes);
   SysopDrawStatus();
-  EXPECT_EQ(ScreenRow(S.screen, KitDoorRows).find(" Alt: C Chat") == 0, c.help);
+  EXPECT_EQ(ScreenRow(Screen(), KitDoorRows).find(" Alt: C Chat") == 0, c.help);
 }
 
 const std::string kLongSequence = "\033[" + std::string(20, '1') + "A";
@@ -206,7 +208,7 @@ TEST_F(SysopTest, ExitKeysEndTheCallWithTheirErrorlevels) {
 TEST_F(SysopTest, KeyboardOffKeepsTheKeysFromTheDoor) {
   EXPECT_EQ(Filter({{"\033kab", 0}}), "");
   SysopDrawStatus();
-  EXPECT_NE(ScreenRow(S.screen, KitDoorRows + 1).find("Kbd off"), std::string::npos);
+  EXPECT_NE(ScreenRow(Screen(), KitDoorRows + 1).find("Kbd off"), std::string::npos);
   EXPECT_EQ(Filter({{"\033", 0}, {"x", 60}, {"\033[A\033Kcd", 0}}), "cd");
   EXPECT_EQ(KitControl.MinutesLeft, 46);  // sysop keys work all the same
 }
@@ -237,7 +239,7 @@ void BeforeChat() {
 
 void AfterChat() {
   ++hookCalls;
-  duringChat = S.screen;
+  duringChat = Screen();
   RestoreScreenAfterChat();
 }
 
@@ -253,7 +255,7 @@ class SysopChat : public SysopTest {
 };
 
 TEST_F(SysopChat, ChatsOnACleanScreenAndPutsTheMenuBack) {
-  KitScreen before = S.screen;
+  KitScreen before = Screen();
   // Five minutes of chat, ended by a lone Escape.
   Fake.Type("\033c");
   Fake.Type("hix", 100);
@@ -266,15 +268,15 @@ TEST_F(SysopChat, ChatsOnACleanScreenAndPutsTheMenuBack) {
   EXPECT_EQ(duringChat.cells[3][0].attribute, 0x0C);
   EXPECT_EQ(FindRow(duringChat, "Pick a door"), -1);
   for (int row = 0; row < KitDoorRows; ++row) {
-    EXPECT_EQ(ScreenRow(S.screen, row), ScreenRow(before, row)) << row;
+    EXPECT_EQ(ScreenRow(Screen(), row), ScreenRow(before, row)) << row;
   }
-  EXPECT_EQ(S.screen.cells[0][0].attribute, 0x1E);
-  EXPECT_EQ(S.screen.cursorRow, before.cursorRow);
-  EXPECT_EQ(S.screen.cursorColumn, before.cursorColumn);
-  EXPECT_EQ(S.screen.attribute, before.attribute);
+  EXPECT_EQ(Screen().cells[0][0].attribute, 0x1E);
+  EXPECT_EQ(Screen().cursorRow, before.cursorRow);
+  EXPECT_EQ(Screen().cursorColumn, before.cursorColumn);
+  EXPECT_EQ(Screen().attribute, before.attribute);
   // The caller's time stood still, and so did the inactivity time-out.
   EXPECT_EQ(KitControl.MinutesLeft, 45);
-  EXPECT_EQ(S.lastKeyMs, Fake.ms);
+  EXPECT_EQ(KitLastActivityMs(), Fake.ms);
   EXPECT_FALSE(KitKeyWaiting());
 }
 
@@ -292,29 +294,29 @@ TEST_F(SysopChat, KeysAroundTheChatKeepTheirOrder) {
 
 // The door's save needs the full 80 columns: with a narrower window nothing is put back.
 TEST_F(SysopChat, NarrowWindowLeavesTheScreenAsTheChatLeftIt) {
-  ScreenSetWindow(&S.screen, 0, 0, 59, KitDoorRows - 1);
+  ScreenSetWindow(&Screen(), 0, 0, 59, KitDoorRows - 1);
   Fake.Type("\033c");
   Fake.Type("yo\033c", 100);
   KitService(0);
   EXPECT_EQ(hookCalls, 2);
-  EXPECT_EQ(FindRow(S.screen, "Pick a door"), -1);
-  EXPECT_GE(FindRow(S.screen, "yo"), 0);
-  EXPECT_GE(FindRow(S.screen, "Chat ended."), 0);
+  EXPECT_EQ(FindRow(Screen(), "Pick a door"), -1);
+  EXPECT_GE(FindRow(Screen(), "yo"), 0);
+  EXPECT_GE(FindRow(Screen(), "Chat ended."), 0);
 }
 
 TEST_F(SysopTest, StatusRowsChangeOnlyWhenTheirValuesDo) {
   SysopDrawStatus();
-  EXPECT_EQ(ScreenRow(S.screen, KitDoorRows),
+  EXPECT_EQ(ScreenRow(Screen(), KitDoorRows),
             Columns({{1, "John Doe"}, {37, "Springfield"}, {64, "Security 20"}}).substr(0, 75));
-  EXPECT_EQ(S.screen.cells[KitDoorRows][0].attribute, 0x70);
-  for (bool& changed : S.screen.rowChanged) changed = false;
+  EXPECT_EQ(Screen().cells[KitDoorRows][0].attribute, 0x70);
+  for (bool& changed : Screen().rowChanged) changed = false;
   SysopDrawStatus();
-  EXPECT_FALSE(S.screen.rowChanged[KitDoorRows]);
-  EXPECT_FALSE(S.screen.rowChanged[KitDoorRows + 1]);
+  EXPECT_FALSE(Screen().rowChanged[KitDoorRows]);
+  EXPECT_FALSE(Screen().rowChanged[KitDoorRows + 1]);
   KitControl.MinutesLeft = 44;
   SysopDrawStatus();
-  EXPECT_FALSE(S.screen.rowChanged[KitDoorRows]);
-  EXPECT_TRUE(S.screen.rowChanged[KitDoorRows + 1]);
+  EXPECT_FALSE(Screen().rowChanged[KitDoorRows]);
+  EXPECT_TRUE(Screen().rowChanged[KitDoorRows + 1]);
 }
 
 // The status styles' text.
