@@ -1,8 +1,9 @@
 #!/bin/sh
 # The test command (and CI's): checks the sources' format and include rules, builds Gatewell
-# with warnings as errors by GCC (Release) and by Clang (Release) and runs every test in both,
-# runs them again under AddressSanitizer and UndefinedBehaviorSanitizer (GCC, Debug), tries
-# the Debian package out in a scratch root, and runs clang-tidy. Any failure fails the run.
+# with warnings as errors by GCC (Release, with a Debian packager's flags) and by Clang
+# (Release) and runs every test in both, runs them again under AddressSanitizer and
+# UndefinedBehaviorSanitizer (GCC, Debug), fuzzes each reader briefly, tries the Debian package
+# out in a scratch root, and runs clang-tidy. Any failure fails the run.
 #   JOBS=n  parallel compile and test jobs (default: the number of processors)
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,14 +35,17 @@ for variant in gcc clang sanitize; do
   compiler=g++
   type=Release
   sanitize=OFF
+  flags=
   case $variant in
+    # A Debian packager's flags, with the fortified C library that warns of unchecked results.
+    gcc) flags="$(dpkg-buildflags --get CXXFLAGS) -D_FORTIFY_SOURCE=2" ;;
     clang) compiler=clang++ ;;
     # The sanitizers see more without optimisation.
     sanitize) type=Debug sanitize=ON ;;
   esac
-  echo "== build ($variant: $compiler $type, warnings as errors)"
+  echo "== build ($variant: $compiler $type${flags:+ $flags}, warnings as errors)"
   cmake -S "$top" -B "$dir" -DCMAKE_CXX_COMPILER=$compiler -DCMAKE_BUILD_TYPE=$type \
-    -DGATEWELL_WERROR=ON -DGATEWELL_SANITIZE=$sanitize >/dev/null
+    -DCMAKE_CXX_FLAGS="$flags" -DGATEWELL_WERROR=ON -DGATEWELL_SANITIZE=$sanitize >/dev/null
   cmake --build "$dir" -j"$jobs"
   echo "== tests ($variant)"
   (cd "$dir" && ctest --output-on-failure -j"$jobs")

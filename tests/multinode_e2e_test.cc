@@ -89,7 +89,7 @@ TEST(MultiNode, ABadDropFileOfTheCallIsTheCriticalErrorAndNothingElseIsRead) {
   TempDir dir;
   MakeSite(dir);
   std::filesystem::create_directories(dir / "empty");
-  symlink((dir / "gone/DOOR.SYS").c_str(), (dir / "dangling.sys").c_str());
+  ASSERT_EQ(symlink((dir / "gone/DOOR.SYS").c_str(), (dir / "dangling.sys").c_str()), 0);
   std::filesystem::create_directories(dir / "fifo");
   ASSERT_EQ(mkfifo((dir / "fifo/DOOR.SYS").c_str(), 0600), 0);
   std::string noise;
