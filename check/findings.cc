@@ -155,8 +155,10 @@ const char* CheckNearestKeyword(const char* word) {
   return best && bestDistance <= allowed ? best : nullptr;
 }
 
-void CheckDescribeNote(const SiteNote& n, char* text, size_t size, bool* error) {
-  *error = false;
+namespace {
+
+// The configuration file's notes; false for a note of another file.
+bool DescribeConfigNote(const SiteNote& n, char* text, size_t size) {
   switch (n.kind) {
     case SiteConfigOpened:
       snprintf(text, size, "configuration file read");
@@ -205,6 +207,15 @@ void CheckDescribeNote(const SiteNote& n, char* text, size_t size, bool* error) 
                "shorten it",
                n.number);
       break;
+    default:
+      return false;
+  }
+  return true;
+}
+
+// The door list's notes; false for a note of another file.
+bool DescribeDoorNote(const SiteNote& n, char* text, size_t size) {
+  switch (n.kind) {
     case SiteDoorLineSplit:
       snprintf(text, size,
                "line is longer than %ld characters, so Gatewell makes two doors of it: shorten it "
@@ -235,6 +246,18 @@ void CheckDescribeNote(const SiteNote& n, char* text, size_t size, bool* error) 
                  n.number, n.text);
       }
       break;
+    default:
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void CheckDescribeNote(const SiteNote& n, char* text, size_t size, bool* error) {
+  *error = false;
+  if (!DescribeConfigNote(n, text, size) && !DescribeDoorNote(n, text, size)) {
+    snprintf(text, size, "note %d", static_cast<int>(n.kind));
   }
 }
 

@@ -243,94 +243,127 @@ void Refused(const char* path, const char* why, char* message, size_t size, int 
   snprintf(message, size, "Not allowed to watch node %d: %s.", node, why);
 }
 
-}  // namespace
+struct ConsolePaths {
+  char socket[128];
+  char state[300];
+};
 
-int KitConsoleAttach(int node, const char* dirName) {
-  KitControl.Node = static_cast<uint16_t>(node);
+// The directory, the node's paths and the terminal; false, with the exit status, when this
+// console cannot watch.
+bool OpenConsole(int node, const char* dirName, ConsolePaths* paths, int* status) {
+  *status = 1;
   char dir[256];
   const char* problem = nullptr;
   char message[320];
   if (!WatchOpenDirectory(dirName, dir, sizeof dir, &problem, false)) {
     if (errno == ENOENT && dirName == nullptr) {
       fprintf(stderr, "gatewell: node %d has no caller (no console directory %s).\n", node, dir);
-      return 1;
+      return false;
     }
     Refused(dir, problem, message, sizeof message, node);
     fprintf(stderr, "gatewell: %s\n", message);
-    return 1;
+    return false;
   }
-  char socketPath[128];
-  char statePath[300];
-  if (!WatchSocketPath(dir, node, socketPath, sizeof socketPath) ||
-      !WatchStatePath(dir, node, statePath, sizeof statePath)) {
+  if (!WatchSocketPath(dir, node, paths->socket, sizeof paths->socket) ||
+      !WatchStatePath(dir, node, paths->state, sizeof paths->state)) {
     fprintf(stderr, "gatewell: console directory name too long: %s\n", dir);
-    return 1;
+    return false;
   }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     fprintf(stderr, "gatewell: --console needs a terminal\n");
-    return 1;
+    return false;
   }
   PrepareSignals();
   if (!MakeRaw()) {
     fprintf(stderr, "gatewell: cannot set the terminal up: %s\n", strerror(errno));
-    return 1;
+    return false;
   }
+  return true;
+}
+
+// After a connection: true, with the exit status, when the console ends.
+bool EndsAfterWatch(Outcome outcome, int node, int* status) {
+  char message[320];
+  switch (outcome) {
+    case Outcome::Detached:
+      snprintf(message, sizeof message, "Detached from node %d; the call goes on.", node);
+      *status = 0;
+      break;
+    case Outcome::Refused:
+      snprintf(message, sizeof message, "%s", reader.text);
+      *status = 1;
+      break;
+    case Outcome::Ended:
+      snprintf(message, sizeof message, "The call on node %d has ended (status %d).", node,
+               reader.endStatus);
+      *status = 0;
+      break;
+    case Outcome::Gone:
+      return false;  // a door, or the node's process gone: the state file tells
+  }
+  Leave(message);
+  return true;
+}
+
+// No connection: the state file says whether the node is in a door, local or without a caller.
+// True, with the exit status, when the console ends.
+bool EndsWithoutConnection(int node, const ConsolePaths& paths, int error, bool attached,
+                           int* status) {
+  char message[320];
+  if (error == EACCES || error == EPERM) {
+    Refused(paths.socket, strerror(error), message, sizeof message, node);
+    Leave(message);
+    *status = 1;
+    return true;
+  }
+  WatchNodeState state;
+  if (!LiveState(paths.state, &state)) {
+    snprintf(message, sizeof message,
+             attached ? "The call on node %d has ended." : "Node %d has no caller.", node);
+    Leave(message);
+    *status = attached ? 0 : 1;
+    return true;
+  }
+  if (state.local) {
+    snprintf(message, sizeof message,
+             "Node %d is a local call: its console is the terminal it runs on.", node);
+    Leave(message);
+    *status = 1;
+    return true;
+  }
+  char where[128];
+  Where(state, where, sizeof where);
+  char first[200];
+  snprintf(first, sizeof first, "Node %d: %.35s is in the %.100s.", node, state.name, where);
+  ShowNotice(first, state.inDoor ? "Back here when the door menu starts again. Ctrl-] detaches."
+                                 : "Waiting for the node's console. Ctrl-] detaches.");
+  if (!Pause()) return false;
+  snprintf(message, sizeof message, "Detached from node %d; the call goes on.", node);
+  Leave(message);
+  *status = 0;
+  return true;
+}
+
+}  // namespace
+
+int KitConsoleAttach(int node, const char* dirName) {
+  KitControl.Node = static_cast<uint16_t>(node);
+  static ConsolePaths paths;
+  int status;
+  if (!OpenConsole(node, dirName, &paths, &status)) return status;
   ScreenReset(&screen);
   CheckSize();
   bool attached = false;
   for (;;) {
     int error = 0;
-    int fd = Connect(socketPath, &error);
+    int fd = Connect(paths.socket, &error);
     if (fd >= 0) {
       Outcome outcome = Watch(fd);
       close(fd);
       attached = attached || reader.helloSeen;
-      if (outcome == Outcome::Detached) {
-        snprintf(message, sizeof message, "Detached from node %d; the call goes on.", node);
-        Leave(message);
-        return 0;
-      }
-      if (outcome == Outcome::Refused) {
-        snprintf(message, sizeof message, "%s", reader.text);
-        Leave(message);
-        return 1;
-      }
-      if (outcome == Outcome::Ended) {
-        snprintf(message, sizeof message, "The call on node %d has ended (status %d).", node,
-                 reader.endStatus);
-        Leave(message);
-        return 0;
-      }
-      continue;  // a door, or the node's process gone: the state file tells
-    }
-    if (error == EACCES || error == EPERM) {
-      Refused(socketPath, strerror(error), message, sizeof message, node);
-      Leave(message);
-      return 1;
-    }
-    WatchNodeState state;
-    if (!LiveState(statePath, &state)) {
-      snprintf(message, sizeof message,
-               attached ? "The call on node %d has ended." : "Node %d has no caller.", node);
-      Leave(message);
-      return attached ? 0 : 1;
-    }
-    if (state.local) {
-      snprintf(message, sizeof message,
-               "Node %d is a local call: its console is the terminal it runs on.", node);
-      Leave(message);
-      return 1;
-    }
-    char where[128];
-    Where(state, where, sizeof where);
-    char first[200];
-    snprintf(first, sizeof first, "Node %d: %.35s is in the %.100s.", node, state.name, where);
-    ShowNotice(first, state.inDoor ? "Back here when the door menu starts again. Ctrl-] detaches."
-                                   : "Waiting for the node's console. Ctrl-] detaches.");
-    if (Pause()) {
-      snprintf(message, sizeof message, "Detached from node %d; the call goes on.", node);
-      Leave(message);
-      return 0;
+      if (EndsAfterWatch(outcome, node, &status)) return status;
+    } else if (EndsWithoutConnection(node, paths, error, attached, &status)) {
+      return status;
     }
   }
 }
