@@ -50,12 +50,6 @@ std::string Shell(const std::string& command) {
   return output;
 }
 
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 // A terminal of the sysop's: one tmux server of its own, one window running command.
 class Tmux {
  public:
@@ -234,13 +228,7 @@ class Watched : public ::testing::Test {
     return s;
   }
   DoorRun::Setup Loop() {
-    WriteFile(dir / "gatewell-loop.sh",
-              ReadFile(std::string(GATEWELL_SOURCE_DIR) + "/examples/site/gatewell-loop.sh"));
-    DoorRun::Setup s;
-    s.dir = dir.path();
-    s.program = "/bin/sh";
-    s.args = {"./gatewell-loop.sh", "1", "-"};
-    s.env = {std::string("GATEWELL=") + GATEWELL_BINARY};
+    DoorRun::Setup s = LoopScriptRun(dir.path(), {"1", "-"});
     s.terminal = true;
     return s;
   }

@@ -15,16 +15,6 @@
 
 #include "tests/test_helpers.h"
 
-namespace {
-
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-}  // namespace
-
 DoorRun::DoorRun(const Setup& setup) : terminal_(setup.terminal) {
   int errPipe[2];
   if (pipe(errPipe) != 0) throw std::runtime_error("pipe");
@@ -122,19 +112,10 @@ bool DoorRun::ReadSome(int timeoutMs) {
 }
 
 bool DoorRun::WaitFor(const std::string& text, int timeoutMs) {
-  int64_t deadline = NowMs() + timeoutMs;
-  for (;;) {
-    size_t at = output_.find(text, seen_);
-    if (at != std::string::npos) {
-      seen_ = at + text.size();
-      return true;
-    }
-    int64_t left = deadline - NowMs();
-    if (left <= 0 || out_ < 0) return false;
-    if (!ReadSome(static_cast<int>(left))) {
-      if (out_ < 0) return output_.find(text, seen_) != std::string::npos;
-    }
-  }
+  return WaitForText(output_, &seen_, text, timeoutMs, [this](int left) {
+    ReadSome(left);
+    return out_ >= 0;
+  });
 }
 
 void DoorRun::Type(const std::string& keys) {
@@ -224,6 +205,20 @@ long DoorRun::CpuTicks() const {
   // Counted from the state field: utime and stime are the 12th and 13th.
   if (fields.size() < 13) return -1;
   return std::stol(fields[11]) + std::stol(fields[12]);
+}
+
+DoorRun::Setup LoopScriptRun(const std::string& dir, const std::vector<std::string>& args,
+                             const std::vector<std::string>& env, const std::string& shell) {
+  WriteFile(dir + "/gatewell-loop.sh",
+            ReadFile(std::string(GATEWELL_SOURCE_DIR) + "/examples/site/gatewell-loop.sh"));
+  DoorRun::Setup setup;
+  setup.dir = dir;
+  setup.program = shell;
+  setup.args = {"./gatewell-loop.sh"};
+  setup.args.insert(setup.args.end(), args.begin(), args.end());
+  setup.env = {std::string("GATEWELL=") + GATEWELL_BINARY};
+  setup.env.insert(setup.env.end(), env.begin(), env.end());
+  return setup;
 }
 
 std::string DorinfoFile(const std::string& first, const std::string& last, int graphics,

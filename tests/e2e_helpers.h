@@ -56,6 +56,11 @@ class DoorRun {
 };
 
 // A site: a temporary directory with a door list, doors and a drop file.
+// The sample loop script copied into dir and run with shell, args after the script's name; its
+// GATEWELL is the built program unless env names another.
+DoorRun::Setup LoopScriptRun(const std::string& dir, const std::vector<std::string>& args,
+                             const std::vector<std::string>& env = {},
+                             const std::string& shell = "/bin/sh");
 std::string DorinfoFile(const std::string& first, const std::string& last, int graphics,
                         int security, int minutes, const std::string& rate = "2400 BAUD,N,8,1");
 // True when text is prefix, a time of day as HH:MM, then suffix.

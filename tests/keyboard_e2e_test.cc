@@ -84,13 +84,7 @@ TEST_F(Keyboard, AnAnswerTypedTheInstantThePromptShowsIsNeverLost) {
 // Ctrl-C and Ctrl-\ at each stage of a visit, through the loop script on a terminal in the
 // mode a BBS gives (cooked, signals from the keyboard on).
 TEST_F(Keyboard, CtrlCAndCtrlBackslashEndNeitherTheProgramNorTheLoop) {
-  WriteFile(dir / "gatewell-loop.sh",
-            ReadFile(std::string(GATEWELL_SOURCE_DIR) + "/examples/site/gatewell-loop.sh"));
-  DoorRun::Setup setup;
-  setup.dir = dir.path();
-  setup.program = "/bin/sh";
-  setup.args = {"./gatewell-loop.sh", "1", "-"};
-  setup.env = {std::string("GATEWELL=") + GATEWELL_BINARY};
+  DoorRun::Setup setup = LoopScriptRun(dir.path(), {"1", "-"});
   setup.terminal = true;
   DoorRun run(setup);
   const std::string storm = "\x03\x1c";

@@ -9,16 +9,8 @@
 
 namespace {
 
-// The sample loop script copied into dir, run with sh and the built program.
 DoorRun::Setup LoopIn(const TempDir& dir, const std::string& variable) {
-  WriteFile(dir / "gatewell-loop.sh",
-            ReadFile(std::string(GATEWELL_SOURCE_DIR) + "/examples/site/gatewell-loop.sh"));
-  DoorRun::Setup setup;
-  setup.dir = dir.path();
-  setup.program = "/bin/sh";
-  setup.args = {"./gatewell-loop.sh"};
-  setup.env = {std::string("GATEWELL=") + GATEWELL_BINARY, variable};
-  return setup;
+  return LoopScriptRun(dir.path(), {}, {variable});
 }
 
 TEST(OuterLoop, RunsTheDoorAndComesBackOnTheNodesOwnDropFile) {

@@ -37,19 +37,11 @@ void MakeSite(const TempDir& dir) {
   std::filesystem::create_directories(dir / "bbs");
   WriteFile(dir / "DORINFO1.DEF", DorinfoFile("Stand", "In", 0, 65535, 77));
   WriteFile(dir / "bbs/DORINFO1.DEF", DorinfoFile("Other", "Node", 0, 65535, 88));
-  WriteFile(dir / "gatewell-loop.sh",
-            ReadFile(std::string(GATEWELL_SOURCE_DIR) + "/examples/site/gatewell-loop.sh"));
 }
 
 DoorRun::Setup Loop(const TempDir& dir, const std::vector<std::string>& args,
-                    const std::string& logEnv, const std::string& shell = "/bin/sh") {
-  DoorRun::Setup setup;
-  setup.dir = dir.path();
-  setup.program = shell;
-  setup.args = {"./gatewell-loop.sh"};
-  setup.args.insert(setup.args.end(), args.begin(), args.end());
-  setup.env = {std::string("GATEWELL=") + GATEWELL_BINARY, logEnv};
-  return setup;
+                    const std::string& logEnv) {
+  return LoopScriptRun(dir.path(), args, {logEnv});
 }
 
 TEST(MultiNode, TwoNodesAtOnceEachWithItsOwnDropFileAndLevel) {
@@ -170,8 +162,10 @@ TEST(MultiNode, NoDoorListIsToldToTheSysopWithoutAPathToTheCaller) {
 
 // ---- The loop script ----
 
-// A stand-in for Gatewell: notes its arguments and ends with the status in "status".
-void FakeGatewell(const TempDir& dir) {
+// The real loop script with a stand-in for Gatewell, which notes its arguments and ends with
+// status (after 200 it hands over a door, then ends with 100).
+DoorRun::Setup FakeLoop(const TempDir& dir, int status, const std::vector<std::string>& args,
+                        const std::string& shell = "/bin/sh") {
   WriteFile(dir / "fake.sh",
             "#!/bin/sh\n"
             "printf '%s|' \"$@\" >>args.txt; echo >>args.txt\n"
@@ -180,6 +174,8 @@ void FakeGatewell(const TempDir& dir) {
             "fi\n"
             "exit $status\n");
   chmod((dir / "fake.sh").c_str(), 0755);
+  WriteFile(dir / "status", std::to_string(status) + "\n");
+  return LoopScriptRun(dir.path(), args, {"GATEWELL=./fake.sh"}, shell);
 }
 
 TEST(LoopScript, EndsWithGatewellsOwnStatusAndPassesItsArguments) {
@@ -187,16 +183,7 @@ TEST(LoopScript, EndsWithGatewellsOwnStatusAndPassesItsArguments) {
     if (access(shell, X_OK) != 0) continue;
     for (int status : {0, 1, 2, 3, 4, 5, 100}) {
       TempDir dir;
-      FakeGatewell(dir);
-      WriteFile(dir / "status", std::to_string(status) + "\n");
-      WriteFile(dir / "gatewell-loop.sh",
-                ReadFile(std::string(GATEWELL_SOURCE_DIR) + "/examples/site/gatewell-loop.sh"));
-      DoorRun::Setup setup;
-      setup.dir = dir.path();
-      setup.program = shell;
-      setup.args = {"./gatewell-loop.sh", "3", "/bbs/drop dir/node3", "/S:MENU", "/H"};
-      setup.env = {"GATEWELL=./fake.sh"};
-      DoorRun run(setup);
+      DoorRun run(FakeLoop(dir, status, {"3", "/bbs/drop dir/node3", "/S:MENU", "/H"}, shell));
       EXPECT_EQ(run.Finish(), status) << shell;
       EXPECT_EQ(ReadFile(dir / "args.txt"),
                 "/L:DOORS.LST|/N:3|/D:/bbs/drop dir/node3|/S:MENU|/H|\n")
@@ -207,16 +194,7 @@ TEST(LoopScript, EndsWithGatewellsOwnStatusAndPassesItsArguments) {
 
 TEST(LoopScript, RunsTheDoorOnTwoHundredAndNamesNoDropFileForADash) {
   TempDir dir;
-  FakeGatewell(dir);
-  WriteFile(dir / "status", "200\n");
-  WriteFile(dir / "gatewell-loop.sh",
-            ReadFile(std::string(GATEWELL_SOURCE_DIR) + "/examples/site/gatewell-loop.sh"));
-  DoorRun::Setup setup;
-  setup.dir = dir.path();
-  setup.program = "/bin/sh";
-  setup.args = {"./gatewell-loop.sh", "4", "-", "/C:local.cfg"};
-  setup.env = {"GATEWELL=./fake.sh"};
-  DoorRun run(setup);
+  DoorRun run(FakeLoop(dir, 200, {"4", "-", "/C:local.cfg"}));
   EXPECT_EQ(run.Finish(), 100);
   EXPECT_EQ(run.output(), "door\n");
   EXPECT_EQ(ReadFile(dir / "args.txt"),
@@ -241,16 +219,7 @@ TEST(LoopScript, AStaleTemporaryBatchFileIsRemovedBeforeTheFirstStart) {
 
 TEST(LoopScript, ANodeThatIsNoNumberStartsNothing) {
   TempDir dir;
-  FakeGatewell(dir);
-  WriteFile(dir / "status", "100\n");
-  WriteFile(dir / "gatewell-loop.sh",
-            ReadFile(std::string(GATEWELL_SOURCE_DIR) + "/examples/site/gatewell-loop.sh"));
-  DoorRun::Setup setup;
-  setup.dir = dir.path();
-  setup.program = "/bin/sh";
-  setup.args = {"./gatewell-loop.sh", "../1", "drop"};
-  setup.env = {"GATEWELL=./fake.sh"};
-  DoorRun run(setup);
+  DoorRun run(FakeLoop(dir, 100, {"../1", "drop"}));
   EXPECT_EQ(run.Finish(), 0);
   EXPECT_FALSE(FileThere(dir / "args.txt"));
 }

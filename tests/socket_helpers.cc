@@ -15,14 +15,9 @@
 
 #include "kit/telnet.h"
 #include "kit/utf8.h"
+#include "tests/test_helpers.h"
 
 namespace {
-
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // A connected TCP pair on the loopback interface.
 void TcpPair(int ends[2]) {
@@ -116,17 +111,10 @@ bool SocketDoor::ReadSome(int timeoutMs) {
 }
 
 bool SocketDoor::WaitFor(const std::string& text, int timeoutMs) {
-  int64_t deadline = NowMs() + timeoutMs;
-  for (;;) {
-    size_t at = output_.find(text, seen_);
-    if (at != std::string::npos) {
-      seen_ = at + text.size();
-      return true;
-    }
-    int64_t left = deadline - NowMs();
-    if (left <= 0 || peer_ < 0) return false;
-    ReadSome(static_cast<int>(left));
-  }
+  return WaitForText(output_, &seen_, text, timeoutMs, [this](int left) {
+    ReadSome(left);
+    return peer_ >= 0;
+  });
 }
 
 void SocketDoor::Type(const std::string& keys) {

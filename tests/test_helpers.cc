@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,28 @@
 #include <stdexcept>
 
 #include "kit/screen.h"
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool WaitForText(const std::string& output, size_t* seen, const std::string& text, int timeoutMs,
+                 const std::function<bool(int)>& readMore) {
+  int64_t deadline = NowMs() + timeoutMs;
+  bool more = true;
+  for (;;) {
+    size_t at = output.find(text, *seen);
+    if (at != std::string::npos) {
+      *seen = at + text.size();
+      return true;
+    }
+    int64_t left = deadline - NowMs();
+    if (!more || left <= 0) return false;
+    more = readMore(static_cast<int>(left));
+  }
+}
 
 TempDir::TempDir() {
   char pattern[] = "/tmp/gatewell-test-XXXXXX";

@@ -3,6 +3,8 @@
 #ifndef GATEWELL_TESTS_TEST_HELPERS_H
 #define GATEWELL_TESTS_TEST_HELPERS_H
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 struct KitScreen;
@@ -24,6 +26,14 @@ class TempDir {
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);  // empty when missing
 bool FileThere(const std::string& path);
+
+// Monotonic milliseconds.
+int64_t NowMs();
+// Waits until output holds text after *seen, calling readMore(milliseconds left) for more of
+// it; readMore returns false when no more will come. True when found: *seen then moves past
+// the text, so that the next wait looks for what follows.
+bool WaitForText(const std::string& output, size_t* seen, const std::string& text, int timeoutMs,
+                 const std::function<bool(int)>& readMore);
 
 // The text, count times over.
 std::string Repeat(const std::string& text, int count);
