@@ -13,13 +13,10 @@
 
 namespace {
 
-constexpr int kDropPathMax = 255;
-
 struct CheckOptions {
   bool as;
   uint16_t level;
   CheckTerminal terminal;
-  char dropFile[kDropPathMax + 1];  // the per-call drop file, /D:path
 };
 
 bool AllDigits(const char* text) {
@@ -57,8 +54,6 @@ bool ScanCheckOptions(int argc, const char* const* argv, CheckOptions* options) 
                    "--avatar, --rip",
                    a);
       ok = false;
-    } else if (a[0] && toupper(static_cast<unsigned char>(a[1])) == 'D') {
-      KitCopy(options->dropFile, sizeof options->dropFile, strlen(a) >= 3 ? a + 3 : "");
     }
     if (level) {
       long value = AllDigits(level) && strlen(level) <= 5 ? strtol(level, nullptr, 10) : -1;
@@ -81,10 +76,7 @@ void CheckOptionLengths(int argc, const char* const* argv) {
     const char* a = argv[i];
     if (!a[0] || a[1] == '-' || strlen(a) < 3) continue;
     char letter = static_cast<char>(toupper(static_cast<unsigned char>(a[1])));
-    size_t limit = letter == 'N'           ? OptionNodeMax
-                   : strchr("CSL", letter) ? OptionNameMax
-                   : letter == 'D'         ? kDropPathMax
-                                           : 0;
+    size_t limit = letter == 'N' ? OptionNodeMax : strchr("CSL", letter) ? OptionNameMax : 0;
     if (letter && limit && strlen(a + 3) > limit) {
       CheckFinding(CheckSeverity::Warning, "command line", 0,
                    "the value of %.2s is cut to %zu characters, to \"%.*s\": use a shorter one", a,
@@ -130,10 +122,10 @@ int CheckMain(int argc, const char* const* argv) {
   static CheckOptions options;
   bool ok = ScanCheckOptions(argc, argv, &options);
   CheckOptionLengths(argc, argv);
-  const char* only = options.dropFile[0] ? options.dropFile : getenv("GATEWELL_DROPFILE");
 
   CheckConfiguration(Options.CSet ? Options.C : "door.cfg", Options.CSet);
-  CheckDropFile(only);  // a run reads it before it enters DoorDir
+  KitControl.DropFileName = Options.D;  // as a run hands it to the kit
+  CheckDropFile();                      // a run reads it before it enters DoorDir
   CheckDoorDir();
   CheckTribbs();
   bool listRead = CheckDoorList(Options.L, Options.LSet);

@@ -47,7 +47,7 @@ extern DoorListTable CheckDoorTable;
 
 // The parts of the check, in the order they run.
 void CheckConfiguration(const char* fileName, bool named);
-void CheckDropFile(const char* only);
+void CheckDropFile();
 // Reads the list into CheckDoorTable; false when it gave no door list at all.
 bool CheckDoorList(const char* name, bool named);
 void CheckScreens(bool* builtInText, bool* builtInRip);

@@ -1,7 +1,6 @@
 // The drop file this node would read now, with the values a run would take from it. The BBS
 // writes one for every call, so none in reach is no finding: only where a call would look.
 #include <cstdio>
-#include <cstdlib>
 
 #include "check/check.h"
 #include "kit/kit.h"
@@ -29,19 +28,11 @@ void ShowValues(const char* source, const KitControlBlock& c) {
 
 }  // namespace
 
-void CheckDropFile(const char* only) {
-  const char* task = getenv("TASK");
-  const char* from;
-  if (task && task[0]) {
-    KitControl.Node = static_cast<uint16_t>(KitConfigNumber(task));
-    from = "TASK";
-  } else if (KitControl.NodeSet) {
-    from = "Node in the configuration file";
-  } else {
-    KitControl.Node = 1;
-    from = "neither TASK nor Node is set";
-  }
-  CheckInfo("node: %u (%s)", KitControl.Node, from);
+void CheckDropFile() {
+  static constexpr const char* kFrom[] = {"TASK", "Node in the configuration file",
+                                          "neither TASK nor Node is set"};
+  KitNodeSource source = KitChooseNode(&KitControl);
+  CheckInfo("node: %u (%s)", KitControl.Node, kFrom[static_cast<int>(source)]);
   if (KitControl.LocalMode) {
     CheckInfo(
         "drop file: none read: LocalMode makes every call a local call for the sysop (60 "
@@ -54,7 +45,7 @@ void CheckDropFile(const char* only) {
   }
   KitControlBlock values = KitControl;
   char path[1024];
-  if (KitDropFileProbe(&values, only, path, sizeof path)) {
+  if (KitDropFileProbe(&values, path, sizeof path)) {
     char host[1024];
     ShowValues(KitHostPath(path, host, sizeof host) ? host : path, values);
   } else {

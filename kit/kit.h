@@ -212,6 +212,12 @@ void KitTimeOfDay(int* hour, int* minute, int* weekday = nullptr);
 // Flushes the output, then sleeps without reading keys.
 void KitPause(int milliseconds);
 
+// Where a session's node number comes from.
+enum class KitNodeSource : uint8_t { Task, Configuration, Default };
+// Sets control->Node as a session does: TASK from the environment, else "Node" of the
+// configuration, else 1.
+KitNodeSource KitChooseNode(KitControlBlock* control);
+
 // Numbers the way C's strtol reads them, without its range error: leading white space, an
 // optional sign, digits up to the first other character; none gives 0.
 long KitDecimalValue(const char* text);
@@ -244,10 +250,10 @@ bool KitDisplayFileName(const char* name, char* found, size_t size);
 bool KitListDirectory(const char* dosDir, void (*each)(const char* name, void* context),
                       void* context);
 // The drop file a call would read and the values it gives, with the same search and readers as
-// a run (node and BBSDir from control): control gets the values, path the file's name. only
-// (when not null or empty) names the one file or directory to look at instead of the search.
-// False when none in reach; path then says in words where a call would look.
-bool KitDropFileProbe(KitControlBlock* control, const char* only, char* path, size_t size);
+// a run (node, BBSDir and the call's DropFileName or GATEWELL_DROPFILE from control): control
+// gets the values, path the file's name. False when none in reach; path then says in words
+// where a call would look.
+bool KitDropFileProbe(KitControlBlock* control, char* path, size_t size);
 // Output meant for the caller goes to standard output as the sysop's terminal shows it: code
 // page 437 as UTF-8, escape codes unchanged. No key is read and no terminal mode changes.
 void KitPreviewStart();

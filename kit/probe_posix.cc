@@ -27,7 +27,11 @@ void DescribeSearch(const KitControlBlock* control, const char* only, char* out,
   snprintf(names, sizeof names,
            "the newest of %s%s%s, CHAIN.TXT, SFDOORS.DAT, DOOR.SYS, CALLINFO.BBS and DOOR32.SYS",
            nodeName, hex, strcasecmp(nodeName, "DORINFO1.DEF") ? " (else DORINFO1.DEF)" : "");
-  if (only && only[0]) {
+  if (only && !only[0]) {
+    snprintf(out, size, "nothing: the call's drop file is named empty, a critical error");
+    return;
+  }
+  if (only) {
     snprintf(out, size, "%s, or %s in that directory", only, names);
     return;
   }
@@ -60,16 +64,15 @@ bool KitListDirectory(const char* dosDir, void (*each)(const char* name, void* c
 
 // The drop file a call would read, found by the run's own search and readers. The check
 // writes nothing, so the sysop's messages of the search are held back.
-bool KitDropFileProbe(KitControlBlock* control, const char* only, char* path, size_t size) {
+bool KitDropFileProbe(KitControlBlock* control, char* path, size_t size) {
   path[0] = '\0';
-  if (only && only[0]) control->DropFileName = only;
   KitSysopLogMute(true);
   bool found = DropFileRead(control);
   KitSysopLogMute(false);
   if (found) {
     KitCopy(path, size, DropFileUsed());
   } else {
-    DescribeSearch(control, only, path, size);
+    DescribeSearch(control, DropFileGiven(control), path, size);
   }
   return found;
 }

@@ -224,15 +224,21 @@ void KitInit() {
   if (!S.started) KitStartSession();
 }
 
+KitNodeSource KitChooseNode(KitControlBlock* control) {
+  const char* task = KitProcess.Environment("TASK");
+  if (task && task[0]) {
+    control->Node = static_cast<uint16_t>(KitConfigNumber(task));
+    return KitNodeSource::Task;
+  }
+  if (control->NodeSet) return KitNodeSource::Configuration;
+  control->Node = 1;
+  return KitNodeSource::Default;
+}
+
 void KitStartSession() {
   if (S.started) return;
   S.started = true;
-  const char* task = KitProcess.Environment("TASK");
-  if (task && task[0]) {
-    KitControl.Node = static_cast<uint16_t>(KitConfigNumber(task));
-  } else if (!KitControl.NodeSet) {
-    KitControl.Node = 1;
-  }
+  KitChooseNode(&KitControl);
   if (KitControl.LocalMode) {
     SetUpLocalMode();
   } else if (KitControl.CustomDropFileRead) {

@@ -300,6 +300,22 @@ TEST_F(CheckSite, DropFileThisNodeWouldRead) {
   EXPECT_TRUE(perCall.Has("drop file: " + dir / "node3/DORINFO3.DEF" +
                           ": John Doe, level 20, 45 minutes, ANSI, remote at 2400 bps"))
       << perCall.output;
+  // The call's drop file as a run takes it: from the environment as well, never cut, and an
+  // empty name is no search.
+  CheckResult fromEnv = Check({"/L:DOORS.LST"}, {"TASK=3", "GATEWELL_DROPFILE=" + dir / "node3"});
+  EXPECT_NE(fromEnv.Starting("drop file: " + dir / "node3/DORINFO3.DEF: John Doe"), "")
+      << fromEnv.output;
+  std::string deep = dir / "node3";
+  while (deep.size() < 300) deep += "/.";
+  CheckResult longPath = Check({"/L:DOORS.LST", "/D:" + deep}, {"TASK=3"});
+  EXPECT_EQ(longPath.status, 0) << longPath.output;
+  EXPECT_NE(longPath.Starting("drop file: "), "") << longPath.output;
+  EXPECT_EQ(longPath.output.find("none in reach"), std::string::npos) << longPath.output;
+  CheckResult empty = Check({"/L:DOORS.LST", "/D:"});
+  EXPECT_NE(empty.Starting("drop file: none in reach now; a call would read nothing: the call's "
+                           "drop file is named empty"),
+            "")
+      << empty.output;
 
   WriteFile(dir / "DORINFO1.DEF", DorinfoFile("Ann", "Local", 0, 5, 30, "0 BAUD,N,8,1"));
   CheckResult here = Check();
