@@ -48,7 +48,7 @@ int ShownDoorCount(const DoorListTable& doors) {
   const DoorListTable& doors = *menu.doors;
   for (;;) {
     MenuInputs shown = menu;
-    shown.security = KitControl.Security;
+    shown.security = KitControl.Security;  // as it stands now, after any sysop key
     ShowMenu(shown, rip ? MenuCycle::Rip : MenuCycle::Text);
     if (rip) KitPrintf("\n\r");
     KitPrintf("`bright white black`%d Minutes Left!\n\r", KitControl.MinutesLeft);

@@ -81,8 +81,11 @@ int GatewellMain(int argc, char** argv) {
   if (Options.SSet) FormLevelScreenName(KitControl.Security);
   KitPause(20);
   KitClearInput();
-  const MenuInputs menu = {&DoorList, KitControl.Security, Options.H,
-                           Options.SSet ? Options.S : nullptr, LevelScreenName};
+  const MenuInputs menu = {.doors = &DoorList,
+                           .security = 0,  // the cycle's to fill in: sysop keys change it
+                           .hideLocked = Options.H,
+                           .screenFile = Options.SSet ? Options.S : nullptr,
+                           .levelScreen = LevelScreenName};
   if (KitControl.RIP) RunRipCycle(menu, TempBatchFile);
   RunTextCycle(menu, TempBatchFile);
 }
