@@ -45,7 +45,7 @@ for variant in gcc clang sanitize; do
   esac
   echo "== build ($variant: $compiler $type${flags:+ $flags}, warnings as errors)"
   cmake -S "$top" -B "$dir" -DCMAKE_CXX_COMPILER=$compiler -DCMAKE_BUILD_TYPE=$type \
-    -DCMAKE_CXX_FLAGS="$flags" -DGATEWELL_WERROR=ON -DGATEWELL_SANITIZE=$sanitize >/dev/null
+    -DCMAKE_CXX_FLAGS="$flags" -DGATEWELL_TESTS=ON -DGATEWELL_WERROR=ON -DGATEWELL_SANITIZE=$sanitize >/dev/null
   cmake --build "$dir" -j"$jobs"
   echo "== tests ($variant)"
   (cd "$dir" && ctest --output-on-failure -j"$jobs")

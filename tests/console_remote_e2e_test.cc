@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "gatewell_version.h"
 #include "kit/console.h"
 #include "kit/screen.h"
 #include "tests/e2e_helpers.h"
@@ -267,7 +268,7 @@ TEST_F(Watched, TheConsoleShowsTheCallersScreenWithTheStatusLineHelpAndTime) {
 
   console.Keys("F9");
   ASSERT_TRUE(console.WaitFor(kConsoleHelp));
-  EXPECT_EQ(console.Rows()[24], std::string(32, ' ') + "Gatewell v2.11");
+  EXPECT_EQ(console.Rows()[24], std::string(32, ' ') + "Gatewell v" GATEWELL_VERSION);
   console.Keys("F9 Up Up Down Up");
   ASSERT_TRUE(console.WaitFor("Time left 47 min"));
   caller.Type("7\r");  // no such door: the menu again, with the sysop's minutes

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gatewell_version.h"
 #include "tests/e2e_helpers.h"
 #include "tests/syslog_catcher.h"
 #include "tests/test_helpers.h"
@@ -154,7 +155,7 @@ TEST(MultiNode, NoDoorListIsToldToTheSysopWithoutAPathToTheCaller) {
   DoorRun run(setup);
   run.Answer(": ", "\r");
   EXPECT_EQ(run.Finish(), 100);
-  EXPECT_EQ(run.error(), "Gatewell v2.11: no door list could be read\n");
+  EXPECT_EQ(run.error(), "Gatewell v" GATEWELL_VERSION ": no door list could be read\n");
   std::string lines = Joined(log.Take());
   EXPECT_NE(lines.find("no door list could be read: " + dir / "NOLIST.LST"), std::string::npos)
       << lines;

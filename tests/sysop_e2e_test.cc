@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gatewell_version.h"
 #include "tests/e2e_helpers.h"
 #include "tests/test_helpers.h"
 
@@ -350,11 +351,11 @@ TEST_F(LocalCall, KeyboardOffKeepsKeysFromTheDoor) {
 TEST_F(LocalCall, HelpShowsTheKeysAndTheBanner) {
   DoorRun run(Run());
   run.Answer("[1-2]: ", "\033[20~");
-  ASSERT_TRUE(run.WaitFor("Gatewell v2.11"));
+  ASSERT_TRUE(run.WaitFor("Gatewell v" GATEWELL_VERSION));
   Terminal t = Screen(run);
   EXPECT_EQ(t.Text(23),
             " Alt: C Chat  J Shell  H Hang up  L Lock out  D To BBS  K Keyboard  Up/Dn Time");
-  EXPECT_EQ(t.Text(24), std::string(32, ' ') + "Gatewell v2.11");
+  EXPECT_EQ(t.Text(24), std::string(32, ' ') + "Gatewell v" GATEWELL_VERSION);
   run.Type("\033[20~");
   ASSERT_TRUE(run.WaitFor("F9 Help"));
   run.Type("\r");

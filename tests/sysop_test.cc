@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "gatewell_version.h"
 #include "kit/console.h"
 #include "kit/defaults.h"
 #include "kit/internal.h"
@@ -83,7 +84,7 @@ class SysopTest : public KitTest {
     KitSetSessionDefaults(&KitControl);
     KitCopy(KitControl.UserName, sizeof KitControl.UserName, "John Doe");
     KitCopy(KitControl.Location, sizeof KitControl.Location, "Springfield");
-    KitCopy(KitControl.ProgramName, sizeof KitControl.ProgramName, "Gatewell v2.11");
+    KitCopy(KitControl.ProgramName, sizeof KitControl.ProgramName, "Gatewell v" GATEWELL_VERSION);
     KitControl.Security = 20;
     KitControl.MinutesLeft = 45;
     KitControl.Node = 1;
@@ -437,13 +438,13 @@ TEST(StatusLine, HelpShowsTheKeysAndTheDoorsText) {
   KitControlBlock c = Caller();
   c.StatusStyle = KitStyleWildcat;
   KitCopy(c.StatusHelpText, sizeof c.StatusHelpText,
-          (std::string(32, ' ') + "Gatewell v2.11" + std::string(33, ' ')).c_str());
+          (std::string(32, ' ') + "Gatewell v" GATEWELL_VERSION + std::string(33, ' ')).c_str());
   StatusLine line = Compose(c, {true, false, false, 0});
   EXPECT_EQ(line.text[0],
             Columns({{0,
                       " Alt: C Chat  J Shell  H Hang up  L Lock out  D To BBS  K Keyboard  "
                       "Up/Dn Time"}}));
-  EXPECT_EQ(line.text[1], Columns({{32, "Gatewell v2.11"}}));
+  EXPECT_EQ(line.text[1], Columns({{32, "Gatewell v" GATEWELL_VERSION}}));
   EXPECT_EQ(line.attribute, 0x3F);
 }
 
