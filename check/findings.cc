@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "check/check.h"
+#include "kit/kit.h"
 #include "sitefiles/config.h"
 
 namespace {
@@ -47,11 +48,17 @@ const char* KnownKeyword(const char* word) {
   return nullptr;
 }
 
+// Names and values in a finding come from the site's files and the caller's drop file: shown
+// with their control characters made visible.
 void Print(const char* severity, const char* file, int line, const char* text) {
+  char shownFile[1200];
+  char shownText[2400];
+  KitVisible(shownFile, sizeof shownFile, file);
+  KitVisible(shownText, sizeof shownText, text);
   if (line > 0) {
-    printf("%s:%d: %s: %s\n", file, line, severity, text);
+    printf("%s:%d: %s: %s\n", shownFile, line, severity, shownText);
   } else {
-    printf("%s: %s: %s\n", file, severity, text);
+    printf("%s: %s: %s\n", shownFile, severity, shownText);
   }
 }
 
@@ -118,11 +125,14 @@ void CheckFinding(CheckSeverity severity, const char* file, int line, const char
 }
 
 void CheckInfo(const char* format, ...) {
+  char text[2048];
+  char shown[4096];
   va_list args;
   va_start(args, format);
-  vprintf(format, args);
+  vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  putchar('\n');
+  KitVisible(shown, sizeof shown, text);
+  puts(shown);
 }
 
 int CheckStatus() {

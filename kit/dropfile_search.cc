@@ -32,12 +32,23 @@ void SetProblem(const char* file, const char* text) {
   DropSysopPath(file, gProblemFile, sizeof gProblemFile);
 }
 
+// A field's control bytes become '?': a name is shown to the caller, the sysop and the log, and
+// must not move a cursor or end a line on any of them.
+void CopyField(char* field, size_t size, const char* value) {
+  if (!value[0]) return;
+  KitCopy(field, size, value);
+  for (char* p = field; *p; ++p) {
+    auto byte = static_cast<unsigned char>(*p);
+    if (byte < 0x20 || byte == 0x7F) *p = '?';
+  }
+}
+
 void Apply(const DropValues& v, KitControlBlock* control) {
-  if (v.userName[0]) KitCopy(control->UserName, sizeof control->UserName, v.userName);
-  if (v.alias[0]) KitCopy(control->Alias, sizeof control->Alias, v.alias);
-  if (v.location[0]) KitCopy(control->Location, sizeof control->Location, v.location);
-  if (v.sysopName[0]) KitCopy(control->SysopName, sizeof control->SysopName, v.sysopName);
-  if (v.systemName[0]) KitCopy(control->SystemName, sizeof control->SystemName, v.systemName);
+  CopyField(control->UserName, sizeof control->UserName, v.userName);
+  CopyField(control->Alias, sizeof control->Alias, v.alias);
+  CopyField(control->Location, sizeof control->Location, v.location);
+  CopyField(control->SysopName, sizeof control->SysopName, v.sysopName);
+  CopyField(control->SystemName, sizeof control->SystemName, v.systemName);
   if (v.hasSecurity) control->Security = v.security;
   if (v.hasMinutes) control->MinutesLeft = v.minutes;
   if (v.hasGraphics) {

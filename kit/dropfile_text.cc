@@ -288,34 +288,27 @@ bool ReadCallInfo(const TextLines& l, DropValues* v) {
   return DropHasCaller(*v);
 }
 
-}  // namespace
-
-namespace {
-
-// Bytes of a text file that no writer of drop files puts in a line: NUL and other control
-// characters. A name may hold a few of them, so only a file full of them is binary.
+// A drop file is a few kilobytes: its start tells enough.
 constexpr long kLookedAtBytes = 65536;
 
-bool ControlByte(int c) {
-  return c < 0x20 && c != '\t' && c != '\r' && c != '\n';
-}
-
 }  // namespace
 
+// Binary is what no writer of drop files makes: a NUL, or no line end at all. Control bytes in a
+// field (a caller's name may hold any) are the reader's to make harmless, not a reason to refuse
+// the call.
 bool DropTextFileLooksBinary(const char* dosName) {
   FILE* file = KitOpenFile(dosName, "rb");
   if (!file) return false;
-  long bytes = 0, controls = 0;
-  bool nul = false;
+  long bytes = 0;
+  bool nul = false, lineEnd = false;
   int c;
-  // A drop file is a few kilobytes: its start tells enough.
   while (bytes < kLookedAtBytes && (c = getc(file)) != EOF && c != 0x1A) {
     ++bytes;
     if (c == 0) nul = true;
-    if (ControlByte(c)) ++controls;
+    if (c == '\n' || c == '\r') lineEnd = true;
   }
   fclose(file);
-  return nul || controls * 16 > bytes;
+  return nul || (bytes > 0 && !lineEnd);
 }
 
 bool DropReadText(DropFormat format, const TextLines& lines, DropValues* v, int* shift) {

@@ -236,6 +236,12 @@ void KitSysopLogMute(bool mute);
 
 // Bounded copy: always terminates, never writes past size bytes.
 void KitCopy(char* destination, size_t size, const char* source);
+// Bounded copy for the sysop's eyes: text from a caller or a site file with every control
+// character made visible, so that it cannot move the sysop's cursor, clear the screen or retitle
+// the terminal. C0 and DEL become ^@ to ^_ and ^?, a raw C1 byte (0x80 to 0x9F outside a UTF-8
+// sequence) \xNN, U+0080 to U+009F in UTF-8 \u00NN; everything else is copied as it is. An
+// escape is never cut in half. destination and source do not overlap.
+void KitVisible(char* destination, size_t size, const char* source);
 
 // Character classes of DOS text, the same in every locale: a blank is a space or a tab, and
 // only a to z have capitals.

@@ -10,13 +10,12 @@
 
 namespace {
 
-// Names in the state file and on the list: control bytes could move the sysop's cursor.
+// Names in the state file and on the list: control bytes could move the sysop's cursor. out
+// may be text itself.
 void CopyPrintable(char* out, size_t size, const char* text) {
-  KitCopy(out, size, text);
-  for (char* p = out; *p; ++p) {
-    auto byte = static_cast<unsigned char>(*p);
-    if (byte < 0x20 || byte == 0x7F) *p = '.';
-  }
+  char raw[WatchPayloadMax + 1];
+  KitCopy(raw, sizeof raw, text);
+  KitVisible(out, size, raw);
 }
 
 void Apply(WatchReader* reader, KitScreen* screen) {

@@ -324,6 +324,24 @@ TEST_F(CheckSite, DropFileThisNodeWouldRead) {
       << here.output;
 }
 
+// The caller's name and the site's door names reach the sysop's terminal with every control
+// character made visible: no title, no clear screen, no C1 control raw or in UTF-8.
+TEST_F(CheckSite, CallerAndSiteTextIsShownWithItsControlsVisible) {
+  WriteFile(dir / "DORINFO1.DEF", DorinfoFile("\xc2\x9b"
+                                              "2J\x9b"
+                                              "2J",
+                                              "Doe\x1b]0;owned\x07", 0, 5, 30, "0 BAUD,N,8,1"));
+  WriteFile(dir / "DOORS.LST", "F1,E1,91;Pick a door\r\nFortune\x1b[2J;FORTUNE.BAT;0\r\n");
+  CheckResult r = Check({"/L:DOORS.LST", "--as", "0", "--rip"});
+  EXPECT_NE(r.Starting("drop file: DORINFO1.DEF: \\u009B2J\\x9B2J Doe?]0;owned?, level 5"), "")
+      << r.output;
+  EXPECT_NE(r.Starting("  button 01: \"Fortune^[[2J\""), "") << r.output;
+  for (unsigned char c : r.output) {
+    EXPECT_TRUE(c == '\n' || (c >= 0x20 && c != 0x7F && c != 0x9B)) << static_cast<int>(c);
+  }
+  EXPECT_EQ(r.output.find("\xc2\x9b"), std::string::npos) << r.output;
+}
+
 // A hidden door (/H): named to a caller of its level, stars to one below it.
 TEST_F(CheckSite, PreviewShowsWhatTheCallerSeesFirst) {
   WriteFile(dir / "DOORS.LST",

@@ -103,7 +103,7 @@ TEST(ConsoleProtocol, NoticesEndsAndUnknownFrames) {
   WatchQueuePush(&q, WatchText, "Busy\x1b[2J", 9);
   WatchRead(&reader, &screen, q.data, WatchQueueUsed(&q));
   EXPECT_TRUE(reader.textNew);
-  EXPECT_STREQ(reader.text, "Busy.[2J");  // nothing that could move the sysop's cursor
+  EXPECT_STREQ(reader.text, "Busy^[[2J");  // nothing that could move the sysop's cursor
   EXPECT_FALSE(reader.helloSeen);
 
   // Another protocol version is not followed.
@@ -154,15 +154,15 @@ TEST(ConsoleNodeState, WrittenAndReadBack) {
   EXPECT_EQ(back.pidStart, 99u);
   EXPECT_EQ(back.parent, 1200);
   EXPECT_EQ(back.parentStart, 98u);
-  EXPECT_STREQ(back.name, "Jo.where door.[2J");  // a name cannot add a line of its own
-  EXPECT_STREQ(back.door, "Fortune.Cookie");
+  EXPECT_STREQ(back.name, "Jo^Jwhere door^[[2J");  // a name cannot add a line of its own
+  EXPECT_STREQ(back.door, "Fortune^MCookie");
   EXPECT_TRUE(back.inDoor);
   EXPECT_EQ(back.level, 20);
   EXPECT_EQ(WatchMinutesLeft(back, 1000 + 5 * 60 + 30), 25);  // the clock runs in the door
   EXPECT_EQ(WatchMinutesLeft(back, 1000 + 90 * 60), 0);
   char where[100];
   WatchWhere(back, 9, 5, where, sizeof where);
-  EXPECT_STREQ(where, "door Fortune.Cookie since 09:05");
+  EXPECT_STREQ(where, "door Fortune^MCookie since 09:05");
   back.inDoor = false;
   EXPECT_EQ(WatchMinutesLeft(back, 5000), 30);
   WatchWhere(back, 9, 5, where, sizeof where);

@@ -281,6 +281,31 @@ TEST_F(CallFileTest, ABadCallFileIsAnErrorWithNothingTakenInItsPlace) {
   }
 }
 
+// Whether a caller gets in does not hang on the bytes of their name: a short file with many
+// control bytes in a field is read, the bytes made harmless; only NUL or no line end is binary.
+TEST_F(CallFileTest, ControlBytesInAFieldAreMadeHarmlessNotARefusal) {
+  std::string dorinfo = Fixture("enigma/DORINFO1.DEF");
+  size_t name = dorinfo.find("John\r\nJohn\r\n");
+  ASSERT_NE(name, std::string::npos);
+  dorinfo.replace(name, 4, "\x1b]0;x\x07\x1b[2J\x01\x02\x03\x04\x05\x06\x08Jo");  // 13 of them
+  Write("dorinfo/DORINFO1.DEF", dorinfo);
+  KitControl.DropFileName = "dorinfo";
+  ASSERT_TRUE(DropFileRead(&KitControl)) << DropFileProblem(nullptr);
+  EXPECT_STREQ(KitControl.UserName, "?]0;x??[2J???????Jo John");
+  EXPECT_EQ(KitControl.Security, 30);
+
+  Fresh();
+  Write("noline/DORINFO1.DEF", std::string(200, 'A'));
+  Write("nul/DORINFO1.DEF", std::string("Loopback\r\nAda\0\r\n", 16) + dorinfo);
+  for (const char* given : {"noline", "nul"}) {
+    KitControl.DropFileName = given;
+    EXPECT_FALSE(DropFileRead(&KitControl)) << given;
+    const char* file = nullptr;
+    EXPECT_NE(std::string(DropFileProblem(&file)).find("not a text file"), std::string::npos)
+        << given;
+  }
+}
+
 TEST_F(CallFileTest, AFileFromAFallbackPlaceIsToldToTheSysop) {
   Write("DORINFO1.DEF", Fixture("enigma/DORINFO1.DEF"));
   std::filesystem::create_directories(Path("bbs"));

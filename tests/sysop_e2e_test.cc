@@ -415,9 +415,9 @@ TEST_F(LocalCall, ControlBytesInTheCallersNameStayOnTheStatusLine) {
   EXPECT_EQ(t.strays(), 0);
   EXPECT_EQ(t.outside(), 0);
   EXPECT_EQ(t.Text(0), kMenuTop);
-  EXPECT_EQ(t.Text(23), Columns({{1, "Jo.]0;owned. .[2J.[1;1HDoe"},
+  EXPECT_EQ(t.Text(23), Columns({{1, "Jo?]0;owned? ?[2J?[1;1HDoe"},
                                  {37,
-                                  "Spring..field\u00a2"
+                                  "Spring??field\u00a2"
                                   "2J"},
                                  {65, "Security 20"}}));  // the cent sign is two bytes
   run.Type("\r");
