@@ -88,15 +88,16 @@ void KitSysopLog(bool critical, const char* file, const char* format, ...) {
   va_start(args, format);
   vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  char message[960];
+  char raw[960];
   if (file && file[0]) {
-    snprintf(message, sizeof message, "node %u: %s: %s", NodeNumber(), text, file);
+    snprintf(raw, sizeof raw, "node %u: %s: %s", NodeNumber(), text, file);
   } else {
-    snprintf(message, sizeof message, "node %u: %s", NodeNumber(), text);
+    snprintf(raw, sizeof raw, "node %u: %s", NodeNumber(), text);
   }
-  for (char* p = message; *p; ++p) {
-    if (static_cast<unsigned char>(*p) < 0x20) *p = ' ';  // one line, whatever a file held
-  }
+  // One line, whatever a file or a caller's name held, and nothing a terminal that shows the
+  // log would act on.
+  char message[960];
+  KitVisible(message, sizeof message, raw);
   time_t now = time(nullptr);
   tm local{};
   localtime_r(&now, &local);
