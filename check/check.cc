@@ -10,6 +10,7 @@
 #include "kit/kit.h"
 #include "menu/options.h"
 #include "sitefiles/tribbs.h"
+#include "sitefiles/usagelog.h"
 
 namespace {
 
@@ -97,6 +98,20 @@ void CheckDoorDir() {
   }
 }
 
+void CheckUsageLog() {
+  char name[96];
+  if (!UsageLogName(name, sizeof name)) {
+    CheckInfo("usage log: off (UsageLog Off)");
+  } else if (KitCanAppend(name)) {
+    CheckInfo("usage log: %s", name);
+  } else {
+    CheckFinding(CheckSeverity::Warning, "configuration", 0,
+                 "the usage log %s cannot be written, so no door visit is logged: mend its "
+                 "permissions, name another with UsageLog, or turn it off with UsageLog Off",
+                 name);
+  }
+}
+
 void CheckTribbs() {
   if (!Options.R) return;
   char path[sizeof KitControl.BBSDir + 12];
@@ -127,6 +142,7 @@ int CheckMain(int argc, const char* const* argv) {
   KitControl.DropFileName = Options.D;  // as a run hands it to the kit
   CheckDropFile();                      // a run reads it before it enters DoorDir
   CheckDoorDir();
+  CheckUsageLog();
   CheckTribbs();
   bool listRead = CheckDoorList(Options.L, Options.LSet);
   bool builtInText = false, builtInRip = false;

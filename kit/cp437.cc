@@ -1,8 +1,10 @@
 // Code page 437 as Unicode: the glyphs a PC shows for every byte, control bytes included.
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "kit/console.h"
+#include "kit/kit.h"
 
 namespace {
 
@@ -72,4 +74,19 @@ constexpr std::array<Utf8Form, 256> kUtf8Forms = BuildForms();
 
 const char* Cp437ToUtf8(uint8_t character) {
   return kUtf8Forms[character].data();
+}
+
+void KitUtf8FromCp437Text(const char* in, char* out, size_t size) {
+  if (size == 0) return;
+  size_t used = 0;
+  for (const char* p = in; *p; ++p) {
+    auto byte = static_cast<uint8_t>(*p);
+    // Below 0x80 the byte is its own UTF-8, control bytes included: the caller decides on them.
+    const char* form = byte < 0x80 ? p : Cp437ToUtf8(byte);
+    size_t length = byte < 0x80 ? 1 : strlen(form);
+    if (used + length >= size) break;
+    memcpy(out + used, form, length);
+    used += length;
+  }
+  out[used] = '\0';
 }

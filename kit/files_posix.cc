@@ -378,3 +378,42 @@ void KitJoinPath(const char* dir, const char* name, char* out, size_t size) {
   bool separator = length > 0 && (dir[length - 1] == '\\' || dir[length - 1] == '/');
   snprintf(out, size, "%s%s%s", dir, (length == 0 || separator) ? "" : "\\", name);
 }
+
+bool KitAppendWhole(const char* dosName, const void* data, size_t length) {
+  char path[kPathMax];
+  if (!dosName || !dosName[0] || !KitHostPath(dosName, path, sizeof path)) return false;
+  int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ssize_t n = -1;
+  while (ok && (n = write(fd, data, length)) < 0 && errno == EINTR) {
+  }
+  if (close(fd) != 0) ok = false;
+  // A line written in two parts could be parted by another node's: one write or none.
+  return ok && n == static_cast<ssize_t>(length);
+}
+
+bool KitCanAppend(const char* dosName) {
+  char path[kPathMax];
+  if (!dosName || !dosName[0] || !KitHostPath(dosName, path, sizeof path)) return false;
+  struct stat st;
+  if (stat(path, &st) == 0) return S_ISREG(st.st_mode) && access(path, W_OK) == 0;
+  if (errno != ENOENT) return false;
+  // Not there yet: the first line creates it, if its directory lets it.
+  char directory[kPathMax];
+  KitCopy(directory, sizeof directory, path);
+  char* slash = strrchr(directory, '/');
+  if (!slash) return access(".", W_OK | X_OK) == 0;
+  slash[slash == directory ? 1 : 0] = '\0';
+  return access(directory, W_OK | X_OK) == 0;
+}
+
+bool KitReplaceFile(const char* dosName, const void* data, size_t length) {
+  char path[kPathMax];
+  if (!dosName || !dosName[0] || !KitHostPath(dosName, path, sizeof path)) return false;
+  char placed[kPathMax + 2];
+  // The temporary file goes beside the file: a bare name lies in the current directory.
+  snprintf(placed, sizeof placed, "%s%s", strchr(path, '/') ? "" : "./", path);
+  return KitFileOs.Replace(placed, data, length, KitControl.Node);
+}

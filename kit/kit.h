@@ -197,6 +197,15 @@ bool KitRemoveFile(const char* dosName);
 // True when the directory became the current one.
 bool KitChangeDir(const char* dosName);
 
+// Appends the bytes with one write on a file opened for appending (created if missing), so
+// that lines of nodes writing at once never mix; false unless all of them were written.
+bool KitAppendWhole(const char* dosName, const void* data, size_t length);
+// Writes the file whole: a temporary file of this node beside it, then a rename, so that the
+// name always holds the old or the whole new file; false when that failed.
+bool KitReplaceFile(const char* dosName, const void* data, size_t length);
+// Whether KitAppendWhole could write the file (or create it), asked without writing anything.
+bool KitCanAppend(const char* dosName);
+
 // Directories searched for drop files, in order: BBSDir (when set), the current directory, then
 // the directories of RA, QUICK, PCB and BBS (when set). Copies the index-th into dir; false past
 // the last. The current directory is given as "".
@@ -209,6 +218,8 @@ void KitJoinPath(const char* dir, const char* name, char* out, size_t size);
 time_t KitCalendarTime();
 // Local time of day; weekday counts from Sunday (0).
 void KitTimeOfDay(int* hour, int* minute, int* weekday = nullptr);
+// Local date and time of t as ISO 8601 with the offset: "2026-12-26T01:35:07+01:00".
+void KitIsoLocalTime(time_t t, char* out, size_t size);
 // Flushes the output, then sleeps without reading keys.
 void KitPause(int milliseconds);
 
@@ -242,6 +253,11 @@ void KitCopy(char* destination, size_t size, const char* source);
 // sequence) \xNN, U+0080 to U+009F in UTF-8 \u00NN; everything else is copied as it is. An
 // escape is never cut in half. destination and source do not overlap.
 void KitVisible(char* destination, size_t size, const char* source);
+
+// Code page 437 text as UTF-8, cut before a character that does not fit.
+void KitUtf8FromCp437Text(const char* in, char* out, size_t size);
+// UTF-8 text as code page 437; a character the code page lacks, or a broken one, is dropped.
+void KitCp437FromUtf8Text(const char* in, char* out, size_t size);
 
 // Character classes of DOS text, the same in every locale: a blank is a space or a tab, and
 // only a to z have capitals.

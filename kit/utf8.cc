@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kit/console.h"
+#include "kit/kit.h"
 
 namespace {
 
@@ -82,4 +83,17 @@ size_t Utf8ToCp437(KitUtf8* utf8, const uint8_t* in, size_t length, uint8_t* out
     }
   }
   return used;
+}
+
+void KitCp437FromUtf8Text(const char* in, char* out, size_t size) {
+  if (size == 0) return;
+  KitUtf8 utf8{};
+  size_t used = 0;
+  for (const char* p = in; *p && used + 1 < size; ++p) {
+    uint8_t byte;
+    if (Utf8ToCp437(&utf8, reinterpret_cast<const uint8_t*>(p), 1, &byte) == 1) {
+      out[used++] = static_cast<char>(byte);
+    }
+  }
+  out[used] = '\0';
 }

@@ -4,8 +4,10 @@
 #include <cstdio>
 
 #include "kit/kit.h"
+#include "menu/options.h"
 #include "sitefiles/doorlist.h"
 #include "sitefiles/logfile.h"
+#include "sitefiles/usagelog.h"
 
 namespace {
 
@@ -18,7 +20,7 @@ int ShownDoorCount(const DoorListTable& doors) {
   return doors.DoorCount > 0 ? doors.DoorCount : 0;
 }
 
-[[noreturn]] void HandOff(const DoorEntry& entry, const char* tempBatchFile, bool rip) {
+[[noreturn]] void HandOff(const DoorEntry& entry, int number, const char* tempBatchFile, bool rip) {
   AppendHandOffLine(entry.Name, rip);
   // Read only, so a door whose batch file is read-only still starts.
   FILE* batch = KitOpenFile(entry.BatchFileName, "rb");
@@ -32,14 +34,17 @@ int ShownDoorCount(const DoorListTable& doors) {
   // Cut to zero first: stale bytes of an earlier door must never follow the new ones.
   FILE* temp = KitOpenFile(tempBatchFile, "wb");
   if (!temp) KitPrintf("Can't create temp batch file");
-  if (batch && temp) {
+  bool handedOff = batch && temp;
+  if (handedOff) {
     size_t n;
     while ((n = fread(CopyBuffer, 1, sizeof CopyBuffer, batch)) > 0) {
-      fwrite(CopyBuffer, 1, n, temp);
+      if (fwrite(CopyBuffer, 1, n, temp) != n) handedOff = false;
     }
   }
   if (batch) fclose(batch);
-  if (temp) fclose(temp);
+  if (temp && fclose(temp) != 0) handedOff = false;
+  // Only a door that can start is visited.
+  if (handedOff) UsageVisitBegin(VisitStateFile, number, entry.Name);
   KitNodeInDoor(entry.Name);
   KitExit(kErrorLevelDoor, false);
 }
@@ -68,7 +73,7 @@ int ShownDoorCount(const DoorListTable& doors) {
     if (choice <= 0) KitExit(kErrorLevelLeave, false);
     if (choice > doors.DoorCount) continue;
     if (KitControl.Security < RequiredLevel(doors.Entries[choice])) continue;
-    HandOff(doors.Entries[choice], tempBatchFile, rip);
+    HandOff(doors.Entries[choice], choice, tempBatchFile, rip);
   }
 }
 

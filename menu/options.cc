@@ -8,6 +8,7 @@
 
 SessionOptions Options;
 char TempBatchFile[4 + OptionNodeMax + 4 + 1];
+char VisitStateFile[5 + OptionNodeMax + 4 + 1];
 char LevelScreenName[OptionNameMax + 7];
 
 namespace {
@@ -55,6 +56,7 @@ void ScanOptions(int argc, const char* const* argv, SessionOptions* options) {
 
 void FormTempBatchFile() {
   snprintf(TempBatchFile, sizeof TempBatchFile, "temp%s.bat", Options.N);
+  snprintf(VisitStateFile, sizeof VisitStateFile, "visit%s.tmp", Options.N);
 }
 
 void FormLevelScreenName(uint16_t security) {

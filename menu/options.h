@@ -21,10 +21,12 @@ struct SessionOptions {
 
 extern SessionOptions Options;
 extern char TempBatchFile[4 + OptionNodeMax + 4 + 1];
+// visit<N>.tmp: a door visit waiting for the usage log while the caller is in the door.
+extern char VisitStateFile[5 + OptionNodeMax + 4 + 1];
 extern char LevelScreenName[OptionNameMax + 7];
 
 void ScanOptions(int argc, const char* const* argv, SessionOptions* options);
-// temp<N>.bat, from Options.
+// temp<N>.bat and visit<N>.tmp, from Options.
 void FormTempBatchFile();
 // The screen file of one level: /S's name and the level as a signed number.
 void FormLevelScreenName(uint16_t security);

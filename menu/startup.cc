@@ -18,6 +18,7 @@
 #include "sitefiles/logfile.h"
 #include "sitefiles/shared.h"
 #include "sitefiles/tribbs.h"
+#include "sitefiles/usagelog.h"
 
 namespace {
 
@@ -67,6 +68,9 @@ int GatewellMain(int argc, char** argv) {
   KitInit();
   SetBanner();
   LogFileUse(KitControl.LogFileName);
+  // The loop removes a stale temporary batch file before a call's first start: still there, it
+  // is this call's, and the caller came back from the door.
+  UsageVisitEnd(VisitStateFile, FileExists(TempBatchFile));
   if (FileExists(TempBatchFile)) {
     AppendReturnLine();
     KitRemoveFile(TempBatchFile);

@@ -12,6 +12,7 @@
 #include "kit/kit.h"
 #include "sitefiles/customdrop.h"
 #include "sitefiles/diagnostic.h"
+#include "sitefiles/usagelog.h"
 #include "sitefiles/values.h"
 
 namespace {
@@ -127,12 +128,13 @@ constexpr ConfigKeyword kKeywords[] = {
     {.name = "SocketTelnet", .kind = kFlag, FIELD(SocketTelnet)},
     {.name = "CallerUTF8", .kind = kFlag, FIELD(CallerUTF8)},
     {.name = "ConsoleDir", .kind = kText, FIELD(ConsoleDir)},
+    {.name = "UsageLog", .kind = kText, .target = UsageLogSetting, .size = sizeof UsageLogSetting},
 };
 
 #undef FIELD
 #undef HELD
 
-static_assert(std::size(kKeywords) == 50);
+static_assert(std::size(kKeywords) == 51);
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
