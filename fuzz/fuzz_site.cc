@@ -36,13 +36,13 @@ int FakeReadKeys(uint8_t* buffer, int max, int timeoutMs) {
   return static_cast<int>(n);
 }
 
-bool FakeWriteBytes(const uint8_t*, size_t length) {
+long FakeWriteBytes(const uint8_t*, size_t length, int) {
   if (length > writeLeft) {
     writeLeft = 0;
-    return false;
+    return -1;
   }
   writeLeft -= length;
-  return true;
+  return static_cast<long>(length);
 }
 
 time_t FakeNow() {

@@ -36,6 +36,13 @@ void KitSendText(const char* text);
 void KitFlush();
 // The line broke: ends the run with 1, or, during the exit, only sets its status to 1.
 void KitLineBroke();
+// How long a write to the caller may wait now for the caller to take bytes, takenMs being when
+// they last did: until the time limit ends or the caller has been inactive (no key and nothing
+// taken) for the inactivity time-out; at most a second at a time, 0 when a limit is reached.
+int KitWriteWaitMs(int64_t takenMs);
+// The caller took nothing until a limit was reached: ends the run with 3 (time) or 4
+// (inactivity), or, during the exit, only sets its status to that.
+void KitLineStalled();
 // Services the kit once, waiting up to timeoutMs for keys: line, carrier, time, inactivity.
 void KitService(int timeoutMs);
 // KitService without writing what waits in the output buffer first.

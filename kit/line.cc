@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "kit/internal.h"
 #include "kit/kit.h"
 #include "kit/platform.h"
 #include "kit/telnet.h"
@@ -16,12 +17,15 @@ constexpr int32_t kNoSocket = -1;  // ENiGMA writes comm type 2 with it
 constexpr int kReadsPerKey = 64;
 constexpr size_t kChunk = 256;
 
+// Each option is answered once (repeats are dropped), so this holds every answer there can be.
+constexpr size_t kAnswersMax = 2 * 256 * 3;
+
 int StreamsRead(uint8_t* buffer, int max, int timeoutMs) {
   return KitOs.ReadKeys(buffer, max, timeoutMs);
 }
 
-bool StreamsWrite(const uint8_t* data, size_t length) {
-  return KitOs.WriteBytes(data, length);
+long StreamsWrite(const uint8_t* data, size_t length, int timeoutMs) {
+  return KitOs.WriteBytes(data, length, timeoutMs);
 }
 
 const KitTransport kStreams = {StreamsRead, StreamsWrite, nullptr, KitLineRestore, false};
@@ -32,9 +36,14 @@ struct Line {
   bool broken;  // an answer to the caller could not be written
   KitTelnet telnetState;
   KitUtf8 utf8State;
+  // Telnet answers wait here for the next write: the read path never waits to write.
+  uint8_t answers[kAnswersMax];
+  size_t answersUsed;
+  int64_t takenMs;  // when the caller last took bytes
+  LineResult terminalFailure;
 };
 
-Line line = {kStreams, false, false, {}, {}};
+Line line = {kStreams, false, false, {}, {}, {}, 0, 0, LineResult::Written};
 
 // A RIP or AVATAR caller's terminal takes code page 437 whatever the keyword says.
 bool Utf8Active() {
@@ -42,7 +51,40 @@ bool Utf8Active() {
 }
 
 void Answer(const uint8_t* data, size_t length) {
-  if (!line.broken && !line.transport.Write(data, length)) line.broken = true;
+  if (line.answersUsed + length > sizeof line.answers) return;
+  memcpy(line.answers + line.answersUsed, data, length);
+  line.answersUsed += length;
+}
+
+// Writes all of data, waiting for the caller as long as the session allows.
+LineResult WriteAll(long (*write)(const uint8_t*, size_t, int), const uint8_t* data,
+                    size_t length) {
+  while (length > 0) {
+    int wait = KitWriteWaitMs(line.takenMs);
+    long n = write(data, length, wait);
+    if (n < 0) return LineResult::Gone;
+    if (n > 0) {
+      line.takenMs = KitOs.MonotonicMs();
+      data += n;
+      length -= static_cast<size_t>(n);
+    } else if (wait == 0) {
+      return LineResult::Stalled;
+    }
+  }
+  return LineResult::Written;
+}
+
+// The queued answers, as far as the caller takes them without a wait.
+void SendAnswersNow() {
+  if (line.answersUsed == 0 || line.broken) return;
+  long n = line.transport.Write(line.answers, line.answersUsed, 0);
+  if (n < 0) {
+    line.broken = true;
+    return;
+  }
+  if (n > 0) line.takenMs = KitOs.MonotonicMs();
+  line.answersUsed -= static_cast<size_t>(n);
+  memmove(line.answers, line.answers + n, line.answersUsed);
 }
 
 // Runs bytes from the transport up the filters, in place; returns the keys left.
@@ -91,15 +133,22 @@ int LineRead(uint8_t* keys, int max, int timeoutMs) {
     int n = line.transport.Read(keys, want, reads == 0 ? timeoutMs : 0);
     if (n <= 0) return n;
     int used = static_cast<int>(Filter(keys, static_cast<size_t>(n)));
+    SendAnswersNow();
     if (line.broken) return -1;
     if (used > 0) return TakeEnterPair(keys, used, max);
   }
   return 0;
 }
 
-bool LineWrite(const uint8_t* data, size_t length) {
+LineResult LineWrite(const uint8_t* data, size_t length) {
+  if (line.broken) return LineResult::Gone;
+  if (line.answersUsed > 0) {
+    LineResult sent = WriteAll(line.transport.Write, line.answers, line.answersUsed);
+    if (sent != LineResult::Written) return sent;
+    line.answersUsed = 0;
+  }
   bool utf8 = Utf8Active();
-  if (!utf8 && !line.telnet) return line.transport.Write(data, length);
+  if (!utf8 && !line.telnet) return WriteAll(line.transport.Write, data, length);
   uint8_t text[kChunk * 3];
   uint8_t wire[kChunk * 6];
   while (length > 0) {
@@ -114,11 +163,24 @@ bool LineWrite(const uint8_t* data, size_t length) {
       outLength = TelnetEscape(out, outLength, wire);
       out = wire;
     }
-    if (!line.transport.Write(out, outLength)) return false;
+    LineResult sent = WriteAll(line.transport.Write, out, outLength);
+    if (sent != LineResult::Written) return sent;
     data += n;
     length -= n;
   }
-  return true;
+  return LineResult::Written;
+}
+
+bool LineWriteTerminal(const uint8_t* data, size_t length) {
+  if (line.terminalFailure != LineResult::Written) return false;
+  line.terminalFailure = WriteAll(KitOs.WriteBytes, data, length);
+  return line.terminalFailure == LineResult::Written;
+}
+
+LineResult LineTerminalFailure() {
+  LineResult failure = line.terminalFailure;
+  line.terminalFailure = LineResult::Written;
+  return failure;
 }
 
 void LineReset() {
@@ -129,6 +191,9 @@ void LineUse(const KitTransport& transport, bool telnet) {
   line.transport = transport;
   line.telnet = telnet;
   line.broken = false;
+  line.answersUsed = 0;
+  line.takenMs = 0;
+  line.terminalFailure = LineResult::Written;
   TelnetReset(&line.telnetState);
   Utf8Reset(&line.utf8State);
 }

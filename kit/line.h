@@ -10,8 +10,8 @@
 struct KitTransport {
   // Bytes read, 0 when none came within timeoutMs, -1 when the line is gone.
   int (*Read)(uint8_t* buffer, int max, int timeoutMs);
-  // All of the bytes; false when the line is gone.
-  bool (*Write)(const uint8_t* data, size_t length);
+  // As KitPlatformOps::WriteBytes: the bytes taken within timeoutMs, -1 when the line is gone.
+  long (*Write)(const uint8_t* data, size_t length, int timeoutMs);
   // The next byte when one is there already, left in place: true; null when it cannot look.
   bool (*Peek)(uint8_t* byte);
   // Puts back what the transport changed at the end of the run.
@@ -32,8 +32,16 @@ void LineClose();
 // Keys from the caller, filtered: as KitTransport::Read, where 0 keys may also mean that only
 // telnet commands or part of a character came.
 int LineRead(uint8_t* keys, int max, int timeoutMs);
-// Text to the caller, filtered; false when the line is gone.
-bool LineWrite(const uint8_t* data, size_t length);
+enum class LineResult : uint8_t { Written, Gone, Stalled };
+// Text to the caller, filtered, after the telnet answers still queued. Waits for the caller to
+// take it as long as the session allows (KitWriteWaitMs): Stalled when the caller took nothing
+// for that long.
+LineResult LineWrite(const uint8_t* data, size_t length);
+// Bytes to standard output as they are, bounded as LineWrite: the sysop's terminal in a local
+// call. False when it is gone or stalled; LineTerminalFailure says which.
+bool LineWriteTerminal(const uint8_t* data, size_t length);
+// The failure of LineWriteTerminal since the last call (Written: none), forgotten.
+LineResult LineTerminalFailure();
 // Standard input and output again, filters reset (tests run several sessions in one process).
 void LineReset();
 // Puts a transport under the filters; telnet says whether it carries telnet.

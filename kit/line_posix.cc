@@ -15,6 +15,9 @@
 
 namespace {
 
+// How long a write that poll found room for may block on the rest.
+constexpr int kWriteBoundMinMs = 20;
+
 bool haveOriginal = false;  // the mode found at the first open, put back at every restore
 bool terminalRaw = false;
 termios savedTerminal;
@@ -38,28 +41,33 @@ int PosixReadKeys(uint8_t* buffer, int max, int timeoutMs) {
   return -1;  // POLLHUP, POLLERR, POLLNVAL
 }
 
-bool PosixWriteBytes(const uint8_t* data, size_t length) {
-  if (KitHangUpSeen()) return false;
-  while (length > 0) {
+// Standard output is shared with the BBS and stays blocking: the write waits for room first,
+// and the timer breaks it off when the caller takes less than it was given.
+long PosixWriteBytes(const uint8_t* data, size_t length, int timeoutMs) {
+  if (KitHangUpSeen()) return -1;
+  int64_t end = KitOs.MonotonicMs() + timeoutMs;
+  size_t done = 0;
+  while (done < length) {
+    int64_t left = end - KitOs.MonotonicMs();
+    pollfd p = {STDOUT_FILENO, POLLOUT, 0};
+    int ready = KitWaitWithHangUps(&p, 1, left > 0 ? static_cast<int>(left) : 0);
+    if (KitHangUpSeen()) return -1;
+    if (ready < 0 && errno != EINTR) return -1;
+    if (ready == 0) break;  // the caller took nothing more in time
+    if (ready < 0) continue;
+    if (p.revents & POLLNVAL) return -1;
+    KitBoundWrite(left > kWriteBoundMinMs ? static_cast<int>(left) : kWriteBoundMinMs);
     // A caller who stops reading must not keep a hang-up signal out: let it break the write.
     KitLetHangUpsIn(true);
-    ssize_t n = write(STDOUT_FILENO, data, length);
+    ssize_t n = write(STDOUT_FILENO, data + done, length - done);
     KitLetHangUpsIn(false);
-    if (KitHangUpSeen()) return false;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        pollfd p = {STDOUT_FILENO, POLLOUT, 0};
-        KitWaitWithHangUps(&p, 1, 1000);
-        if (KitHangUpSeen()) return false;
-        continue;
-      }
-      return false;
-    }
-    data += n;
-    length -= static_cast<size_t>(n);
+    KitBoundWrite(0);
+    if (KitHangUpSeen()) return -1;
+    if (n < 0 && errno != EINTR && errno != EAGAIN) return -1;
+    if (n > 0) done += static_cast<size_t>(n);
+    if (KitOs.MonotonicMs() >= end) break;
   }
-  return true;
+  return static_cast<long>(done);
 }
 
 time_t PosixNow() {

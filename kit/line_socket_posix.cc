@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int kWriteWaitMs = 1000;
-
 int socketFd = -1;
 int foundFlags = -1;
 
@@ -33,21 +31,26 @@ int SocketRead(uint8_t* buffer, int max, int timeoutMs) {
   return -1;  // end of stream or a reset: the caller is gone
 }
 
-bool SocketWrite(const uint8_t* data, size_t length) {
-  if (socketFd < 0) return false;
-  while (length > 0) {
+long SocketWrite(const uint8_t* data, size_t length, int timeoutMs) {
+  if (socketFd < 0) return -1;
+  int64_t end = KitOs.MonotonicMs() + timeoutMs;
+  size_t done = 0;
+  while (done < length) {
     // MSG_NOSIGNAL: a caller who hung up is a failed write, never a SIGPIPE.
-    ssize_t n = send(socketFd, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-      if (KitLineWait(socketFd, POLLOUT, kWriteWaitMs) < 0) return false;
+    ssize_t n = send(socketFd, data + done, length - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
       continue;
     }
-    data += n;
-    length -= static_cast<size_t>(n);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    int64_t left = end - KitOs.MonotonicMs();
+    if (left <= 0) break;
+    int ready = KitLineWait(socketFd, POLLOUT, static_cast<int>(left));
+    if (ready < 0) return -1;
+    if (ready == 0) break;  // the caller took nothing more in time
   }
-  return true;
+  return static_cast<long>(done);
 }
 
 bool SocketPeek(uint8_t* byte) {

@@ -192,6 +192,12 @@ bool ContainsRip(const char* name) {
 
 }  // namespace
 
+// A write that did not get through ends the call with the reason's status.
+static void LineEnded(LineResult result) {
+  if (result == LineResult::Gone) KitLineBroke();
+  if (result == LineResult::Stalled) KitLineStalled();
+}
+
 // To the caller's line only, not the local screen.
 static void SendToCaller(const uint8_t* bytes, size_t length) {
   if (KitControl.LocalCall || KitLineIsDead()) return;
@@ -220,14 +226,15 @@ void KitFlush() {
   if (KitControl.LocalCall) {
     if (KitSessionStarted() && !KitLineIsDead()) {
       SysopDrawStatus();
-      ConsoleDraw(&S.screen, KitOs.WriteBytes);
+      ConsoleDraw(&S.screen, LineWriteTerminal);
+      LineEnded(LineTerminalFailure());
     }
     return;
   }
   if (S.outUsed == 0 || KitLineIsDead()) return;
   size_t used = S.outUsed;
   S.outUsed = 0;
-  if (!LineWrite(S.out, used)) KitLineBroke();
+  LineEnded(LineWrite(S.out, used));
 }
 
 void KitPrintf(const char* format, ...) {

@@ -11,8 +11,9 @@ struct KitPlatformOps {
   // Keys from standard input: bytes read, 0 when none came within timeoutMs, -1 when the line
   // is gone (end of file, hang-up, SIGTERM).
   int (*ReadKeys)(uint8_t* buffer, int max, int timeoutMs);
-  // Bytes to standard output, all of them; false when the line is gone.
-  bool (*WriteBytes)(const uint8_t* data, size_t length);
+  // Bytes to standard output: how many the line took within timeoutMs (fewer than length, 0
+  // when the caller reads nothing), -1 when the line is gone.
+  long (*WriteBytes)(const uint8_t* data, size_t length, int timeoutMs);
   time_t (*Now)();
   int64_t (*MonotonicMs)();
   void (*LocalClock)(int* weekday, int* hour, int* minute);
@@ -63,6 +64,9 @@ int KitWaitWithHangUps(pollfd* fds, int count, int timeoutMs);
 // Lets the hang-up signals in (a write the caller stopped reading must not keep them out), and
 // holds them again.
 void KitLetHangUpsIn(bool in);
+// A blocking write started within the next milliseconds returns by then (with what it wrote,
+// or EINTR); 0 disarms. For descriptors shared with the BBS, which stay blocking.
+void KitBoundWrite(int milliseconds);
 // In a child before exec: default dispositions and the mask the program was started with.
 void KitSignalsForChild();
 

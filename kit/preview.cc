@@ -10,14 +10,26 @@
 
 namespace {
 
-bool (*lineWriter)(const uint8_t* data, size_t length) = nullptr;
+long (*lineWriter)(const uint8_t* data, size_t length, int timeoutMs) = nullptr;
 bool inEscape = false;
 
 int NoKeys(uint8_t*, int, int) {
   return 0;
 }
 
-bool WriteTranslated(const uint8_t* data, size_t length) {
+// All of data to the sysop's terminal, or false: a terminal that takes nothing for the time
+// given has stopped the preview.
+bool WriteOut(const char* data, size_t length, int timeoutMs) {
+  while (length > 0) {
+    long n = lineWriter(reinterpret_cast<const uint8_t*>(data), length, timeoutMs);
+    if (n <= 0) return false;
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+long WriteTranslated(const uint8_t* data, size_t length, int timeoutMs) {
   fflush(stdout);  // the check's own lines come first
   char out[1024];
   size_t used = 0;
@@ -38,12 +50,12 @@ bool WriteTranslated(const uint8_t* data, size_t length) {
     }
     size_t n = strlen(piece);
     if (used + n > sizeof out) {
-      if (!lineWriter(reinterpret_cast<const uint8_t*>(out), used)) return false;
+      if (!WriteOut(out, used, timeoutMs)) return -1;
       used = 0;
     }
     for (const char* p = piece; *p; ++p) out[used++] = *p;  // bytes, no terminator
   }
-  return used == 0 || lineWriter(reinterpret_cast<const uint8_t*>(out), used);
+  return used == 0 || WriteOut(out, used, timeoutMs) ? static_cast<long>(length) : -1;
 }
 
 }  // namespace
@@ -66,5 +78,5 @@ void KitPreviewStart() {
 void KitPreviewBytes(const void* data, size_t length) {
   if (!lineWriter) return;
   KitFlush();  // what the kit still holds goes first
-  WriteTranslated(static_cast<const uint8_t*>(data), length);
+  WriteTranslated(static_cast<const uint8_t*>(data), length, KitWriteWaitMs(0));
 }

@@ -152,7 +152,7 @@ void ExitWriteBack() {
 }
 
 void ExitRestoreTerminal() {
-  if (KitControl.LocalCall && S.started) ConsoleReset(KitOs.WriteBytes);
+  if (KitControl.LocalCall && S.started) ConsoleReset(LineWriteTerminal);
   ScreenReset(KitLocalScreen());
   LineClose();
   // A caller who hung up while the exit ran gets no door started by the outer loop.
@@ -279,6 +279,39 @@ void KitLineBroke() {
     return;
   }
   KitExit(1, false);
+}
+
+namespace {
+
+// When the caller's time ends, and when they count as inactive, in monotonic milliseconds.
+int64_t TimeEndMs() {
+  return S.lastMinuteMs + static_cast<int64_t>(KitControl.MinutesLeft) * 60000;
+}
+
+int64_t IdleEndMs(int64_t takenMs) {
+  int64_t since = takenMs > KitLastActivityMs() ? takenMs : KitLastActivityMs();
+  return since + static_cast<int64_t>(KitControl.InactivityTimeout) * 1000;
+}
+
+}  // namespace
+
+int KitWriteWaitMs(int64_t takenMs) {
+  int64_t end = TimeEndMs();
+  int64_t idleEnd = IdleEndMs(takenMs);
+  if (idleEnd < end) end = idleEnd;
+  int64_t wait = end - KitOs.MonotonicMs();
+  if (wait > kMaxWaitMs) wait = kMaxWaitMs;
+  return wait < 0 ? 0 : static_cast<int>(wait);
+}
+
+void KitLineStalled() {
+  S.lineDead = true;
+  int level = KitOs.MonotonicMs() >= TimeEndMs() ? 3 : 4;
+  if (S.exiting) {
+    S.exitLevel = level;
+    return;
+  }
+  KitExit(level, true);
 }
 
 void KitService(int timeoutMs) {

@@ -2,6 +2,7 @@
 // instruction, the hang-up signals let in only while the line waits.
 #include <poll.h>
 #include <signal.h>
+#include <sys/time.h>
 
 #include <initializer_list>
 
@@ -9,6 +10,8 @@
 #include "kit/platform.h"
 
 namespace {
+
+constexpr int kWriteBoundRepeatMs = 100;
 
 volatile sig_atomic_t hangUpSeen = 0;
 sigset_t waitMask;      // the mask while the line waits: hang-up signals let through
@@ -18,6 +21,9 @@ bool ready = false;
 void OnHangUp(int) {
   hangUpSeen = 1;
 }
+
+// Only there to break a blocking write off (no SA_RESTART).
+void OnWriteBound(int) {}
 
 void HoldHangUps() {
   if (ready) return;
@@ -37,6 +43,8 @@ void HoldHangUps() {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGHUP, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  sa.sa_handler = OnWriteBound;
+  sigaction(SIGALRM, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
 }
 
@@ -74,7 +82,18 @@ void KitLetHangUpsIn(bool in) {
   }
 }
 
+void KitBoundWrite(int milliseconds) {
+  HoldHangUps();
+  itimerval timer = {};
+  if (milliseconds > 0) {
+    timer.it_value = {milliseconds / 1000, (milliseconds % 1000) * 1000L};
+    // Again and again: one that came before the write began must not leave it unbounded.
+    timer.it_interval = {0, kWriteBoundRepeatMs * 1000L};
+  }
+  setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
 void KitSignalsForChild() {
-  for (int s : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGHUP, SIGTERM}) signal(s, SIG_DFL);
+  for (int s : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGHUP, SIGTERM, SIGALRM}) signal(s, SIG_DFL);
   sigprocmask(SIG_SETMASK, &originalMask, nullptr);
 }

@@ -24,6 +24,7 @@
 #include "kit/console.h"
 #include "kit/internal.h"
 #include "kit/kit.h"
+#include "kit/line.h"
 #include "kit/platform.h"
 #include "kit/status.h"
 
@@ -90,7 +91,7 @@ struct SysopState {
 SysopState T;
 
 void WriteText(const char* text) {
-  KitOs.WriteBytes(reinterpret_cast<const uint8_t*>(text), strlen(text));
+  LineWriteTerminal(reinterpret_cast<const uint8_t*>(text), strlen(text));
 }
 
 // The caller's clock: stopped while the sysop has the terminal, then going on where it was.
@@ -194,7 +195,7 @@ void RunShell() {
   const char* program = ShellProgram();
   bool held = T.chat;  // chat holds the clock already
   if (!held) StopClock();
-  ConsoleReset(KitOs.WriteBytes);
+  ConsoleReset(LineWriteTerminal);
   char notice[96];
   snprintf(notice, sizeof notice, "Type exit to return to %.40s.\r\n",
            KitControl.ProgramName[0] ? KitControl.ProgramName : "the door");

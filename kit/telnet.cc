@@ -18,8 +18,12 @@ enum State : uint8_t { kData, kCommand, kOption, kSub, kSubIac };
 
 // Every option asked for is refused. A peer asks only for a mode not in force (RFC 854), so a
 // refusal never turns off what the BBS negotiated before the door started.
-void AnswerOption(uint8_t command, uint8_t option, KitTelnetAnswer answer) {
+void AnswerOption(KitTelnet* telnet, uint8_t command, uint8_t option, KitTelnetAnswer answer) {
   if (command != kDo && command != kWill) return;  // WONT and DONT: already off
+  uint8_t& answered = telnet->answered[command == kDo ? 0 : 1][option / 8];
+  uint8_t bit = static_cast<uint8_t>(1u << (option % 8));
+  if (answered & bit) return;
+  answered |= bit;
   const uint8_t refusal[3] = {kIac, command == kDo ? kWont : kDont, option};
   answer(refusal, sizeof refusal);
 }
@@ -63,7 +67,7 @@ size_t TelnetReceive(KitTelnet* telnet, const uint8_t* in, size_t length, uint8_
         break;
       case kOption:
         telnet->state = kData;
-        AnswerOption(telnet->command, c, answer);
+        AnswerOption(telnet, telnet->command, c, answer);
         break;
       case kSub:
         if (c == kIac) {

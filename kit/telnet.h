@@ -12,6 +12,9 @@ struct KitTelnet {
   uint8_t state;
   uint8_t command;         // WILL, WONT, DO or DONT waiting for its option byte
   uint16_t subnegotiated;  // bytes of the open subnegotiation so far
+  // The options answered so far, for DO and for WILL: each is answered once, so a peer that
+  // asks again and again cannot make the door write more than one answer an option.
+  uint8_t answered[2][32];
 };
 
 // Sends an answer (IAC WONT x, IAC DONT x) to the caller.

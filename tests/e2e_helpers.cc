@@ -186,6 +186,10 @@ int DoorRun::Finish(int timeoutMs) {
   }
 }
 
+int DoorRun::FinishUnread(int timeoutMs) {
+  return WaitUntilEnded(pid_, timeoutMs) ? Finish() : Finish(0);
+}
+
 std::string DoorRun::error() const {
   return error_;
 }

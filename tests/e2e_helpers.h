@@ -35,6 +35,8 @@ class DoorRun {
   void Resize(int rows, int columns);
   // Waits for the end; the exit status, or -1 on time-out (the program is killed).
   int Finish(int timeoutMs = 5000);
+  // Finish for a caller who reads nothing until the program has ended.
+  int FinishUnread(int timeoutMs);
 
   const std::string& output() const { return output_; }
   pid_t pid() const { return pid_; }

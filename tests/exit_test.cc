@@ -26,11 +26,12 @@ std::string Line(const std::string& text, int number) {
 // The line takes this many more bytes, then is gone.
 size_t bytesLeft = 0;
 
-bool BreakingWrite(const uint8_t* data, size_t length) {
+long BreakingWrite(const uint8_t* data, size_t length, int) {
+  if (bytesLeft == 0) return -1;
   size_t n = length < bytesLeft ? length : bytesLeft;
   Fake.sent.append(reinterpret_cast<const char*>(data), n);
   bytesLeft -= n;
-  return n == length;
+  return static_cast<long>(n);
 }
 
 class KitExitTest : public KitTest {};
@@ -98,11 +99,11 @@ TEST_F(KitExitTest, ClearDropsOnlyKeysTypedBeforeThePromptGoesOut) {
     KitPrintf("Pick a door [1-9]: ");
     static std::string after;
     after = c.after;
-    KitOs.WriteBytes = [](const uint8_t* data, size_t length) {
+    KitOs.WriteBytes = [](const uint8_t* data, size_t length, int) {
       Fake.sent.append(reinterpret_cast<const char*>(data), length);
       if (!after.empty()) Fake.Type(after);  // the caller answers the moment the prompt shows
       after.clear();
-      return true;
+      return static_cast<long>(length);
     };
     KitClearInput();
     EXPECT_EQ(Fake.sent, "Pick a door [1-9]: ");

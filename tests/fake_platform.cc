@@ -59,14 +59,21 @@ int FakeReadKeys(uint8_t* buffer, int max, int timeoutMs) {
   return 0;
 }
 
-bool FakeWriteBytes(const uint8_t* data, size_t length) {
+long FakeWriteBytes(const uint8_t* data, size_t length, int timeoutMs) {
   if (Fake.hungUp) ++Fake.writesAfterHangUp;
   if (Fake.writeFails) {
     ++Fake.writesRefused;
-    return false;
+    return -1;
   }
-  Fake.sent.append(reinterpret_cast<const char*>(data), length);
-  return true;
+  size_t n = length;
+  if (Fake.takes >= 0 && n > static_cast<size_t>(Fake.takes)) n = static_cast<size_t>(Fake.takes);
+  if (Fake.takes >= 0) Fake.takes -= static_cast<long>(n);
+  if (n == 0) {
+    Fake.ms += timeoutMs;  // the whole wait passes: the caller reads nothing
+    Fake.writeWaitMs += timeoutMs;
+  }
+  Fake.sent.append(reinterpret_cast<const char*>(data), n);
+  return static_cast<long>(n);
 }
 
 time_t FakeNow() {

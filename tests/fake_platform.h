@@ -37,6 +37,10 @@ struct FakeOs {
   std::string sent;         // every byte written to the caller
   bool writeFails = false;  // WriteBytes reports the line gone
   int writesRefused = 0;    // WriteBytes calls made while writeFails
+  // Bytes the caller still takes, then reads nothing more: a write waits its whole time for
+  // nothing. -1: the caller takes everything at once.
+  long takes = -1;
+  int64_t writeWaitMs = 0;  // time spent in writes that waited for nothing
   int writesAfterHangUp = 0;
   bool hungUp = false;  // ReadKeys has reported the line gone
   int reads = 0;        // ReadKeys calls

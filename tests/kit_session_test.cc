@@ -148,6 +148,80 @@ TEST_F(KitSession, CarrierLostWhileWriting) {
   EXPECT_EQ(Fake.sent, "");
 }
 
+// A caller who stops reading is inactive like one who stops typing: a write that nothing takes
+// ends the call at the inactivity time-out or at the end of the time, whichever comes first,
+// also in the exit, and a caller who reads slowly keeps the call.
+TEST_F(KitSession, ACallerWhoReadsNothingEndsTheCallAtTheFirstLimit) {
+  struct Case {
+    const char* what;
+    int16_t minutes;
+    uint16_t idleSeconds;
+    int64_t typedAtMs;  // a key before the write; -1 none
+    int level;
+    int64_t endsAtMs;
+  } cases[] = {
+      {"inactivity first", 60, 20, -1, 4, 20000},
+      {"the time first", 1, 200, -1, 3, 60000},
+      {"a key moves the inactivity on", 60, 20, 5000, 4, 25000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshState();
+    Fake.ms = kStartMs;
+    KitSetMinuteStartMs(Fake.ms);
+    KitActivity();
+    KitControl.MinutesLeft = c.minutes;
+    KitControl.InactivityTimeout = c.idleSeconds;
+    if (c.typedAtMs >= 0) {
+      Fake.Quiet(c.typedAtMs);
+      Fake.Type("k", 0);
+      EXPECT_EQ(KitWaitKey(), 'k');
+    }
+    Fake.takes = 1000;  // the kernel's buffer fills, then the caller reads nothing
+    std::string screen(4 << 20, 'x');
+    EXPECT_EQ(ExitLevel([&] { KitSend(screen.data(), screen.size()); }), c.level);
+    EXPECT_EQ(Fake.ms - kStartMs, c.endsAtMs);
+    EXPECT_EQ(Fake.sent.size(), 1000u);
+    EXPECT_TRUE(KitLineIsDead());
+    Fake.takes = -1;
+    Fake.sent.clear();
+  }
+
+  // The exit's last write: the status says why, nothing waits longer.
+  FreshState();
+  KitControl.MinutesLeft = 60;
+  KitControl.InactivityTimeout = 20;
+  KitSendText("Bye");
+  Fake.takes = 0;
+  int64_t start = Fake.ms;
+  EXPECT_EQ(ExitLevel([] { KitExit(200, false); }), 4);
+  EXPECT_EQ(Fake.ms - start, 20000);
+  Fake.takes = -1;
+
+  // One byte every 15 seconds is reading: the call lasts to the end of its time.
+  FreshState();
+  KitControl.MinutesLeft = 2;
+  KitControl.InactivityTimeout = 20;
+  start = Fake.ms;
+  static int64_t lastTaken;
+  lastTaken = Fake.ms;
+  KitOs.WriteBytes = [](const uint8_t* data, size_t, int timeoutMs) -> long {
+    Fake.ms += timeoutMs;
+    if (Fake.ms - lastTaken < 15000) return 0;
+    lastTaken = Fake.ms;
+    Fake.sent.push_back(static_cast<char>(data[0]));
+    return 1;
+  };
+  std::string text(100, 'y');
+  EXPECT_EQ(ExitLevel([&] {
+              KitSend(text.data(), text.size());
+              KitFlush();
+            }),
+            3);
+  EXPECT_EQ(Fake.ms - start, 120000);
+  EXPECT_EQ(Fake.sent, std::string(8, 'y'));
+}
+
 TEST_F(KitSession, CarrierLostAtThePagePrompt) {
   TempDir dir;
   ScopedChdir inside(dir.path());

@@ -65,6 +65,8 @@ TEST_F(CallerUtf8, RipAndAvatarCallsKeepCodePage437) {
 std::string pending;
 std::string wire;
 int reads;
+long wireRoom = -1;  // bytes the caller still takes; -1: all
+int writes, zeroWaitWrites;
 
 int ScriptRead(uint8_t* buffer, int max, int) {
   ++reads;
@@ -74,9 +76,14 @@ int ScriptRead(uint8_t* buffer, int max, int) {
   pending.erase(0, n);
   return static_cast<int>(n);
 }
-bool ScriptWrite(const uint8_t* data, size_t length) {
+long ScriptWrite(const uint8_t* data, size_t length, int timeoutMs) {
+  ++writes;
+  if (timeoutMs == 0) ++zeroWaitWrites;
+  if (wireRoom >= 0 && length > static_cast<size_t>(wireRoom))
+    length = static_cast<size_t>(wireRoom);
+  if (wireRoom >= 0) wireRoom -= static_cast<long>(length);
   wire.append(reinterpret_cast<const char*>(data), length);
-  return true;
+  return static_cast<long>(length);
 }
 bool ScriptPeek(uint8_t* byte) {
   if (pending.empty()) return false;
@@ -92,6 +99,8 @@ class TelnetLine : public KitTest {
     pending.clear();
     wire.clear();
     reads = 0;
+    wireRoom = -1;
+    writes = zeroWaitWrites = 0;
     LineUse({ScriptRead, ScriptWrite, ScriptPeek, ScriptClose, true}, true);
   }
   void TearDown() override {
@@ -111,6 +120,26 @@ TEST_F(TelnetLine, CommandsRemovedOptionsRefusedAndNothingReadPastTheKey) {
   // The LF of the Enter went with the CR; what was typed after it is still on the line.
   EXPECT_EQ(pending, "X");
   EXPECT_FALSE(KitKeyWaiting());
+}
+
+// A peer that floods requests and reads nothing: one answer an option, queued, never a wait in
+// the read path; what the caller does not take yet goes out before the next text.
+TEST_F(TelnetLine, AnswersAreQueuedOnceAnOptionAndNeverWaitedFor) {
+  std::string flood;
+  for (int i = 0; i < 5000; ++i) flood += "\xff\xfd\x01\xff\xfb\x18";
+  pending = flood + "1";
+  wireRoom = 0;  // the caller reads nothing
+  EXPECT_EQ(KitWaitKey(), '1');
+  EXPECT_EQ(wire, "");
+  EXPECT_EQ(zeroWaitWrites, writes);  // every answer was tried without a wait
+  wireRoom = 4;                       // room for one answer and a byte of the next
+  pending = "2";
+  EXPECT_EQ(KitWaitKey(), '2');
+  EXPECT_EQ(wire, "\xff\xfc\x01\xff");
+  wireRoom = -1;
+  KitSendText("menu");
+  KitFlush();
+  EXPECT_EQ(wire, "\xff\xfc\x01\xff\xfe\x18menu");
 }
 
 TEST_F(TelnetLine, CrNulIsOneEnterAndTheNextKeyStays) {

@@ -176,6 +176,15 @@ int SocketDoor::Finish(int timeoutMs) {
   return status_;
 }
 
+int SocketDoor::FinishUnread(int timeoutMs) {
+  return WaitUntilEnded(pid_, timeoutMs) ? Finish() : Finish(0);
+}
+
+size_t SocketDoor::Offer(const std::string& bytes) {
+  ssize_t n = peer_ < 0 ? -1 : send(peer_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
 std::string SocketDoor::UnreadInput() {
   close(stdinWrite_);
   stdinWrite_ = -1;

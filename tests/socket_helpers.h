@@ -37,6 +37,10 @@ class SocketDoor {
   void Reset();   // closes it with SO_LINGER 0: a TCP reset
   // Waits for the end; the exit status, or -1 on time-out (the program is killed).
   int Finish(int timeoutMs = 5000);
+  // Finish for a caller who reads nothing until the program has ended.
+  int FinishUnread(int timeoutMs);
+  // Sends what the connection takes now without a wait; the bytes taken.
+  size_t Offer(const std::string& bytes);
 
   const std::string& output() const { return output_; }  // every byte from the socket
   const std::string& error() const { return error_; }

@@ -3,6 +3,8 @@
 #ifndef GATEWELL_TESTS_TEST_HELPERS_H
 #define GATEWELL_TESTS_TEST_HELPERS_H
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,6 +31,9 @@ bool FileThere(const std::string& path);
 
 // Monotonic milliseconds.
 int64_t NowMs();
+// Waits until the child process has ended, without reaping it or reading its output; false
+// when it is still running after timeoutMs.
+bool WaitUntilEnded(pid_t pid, int timeoutMs);
 // Waits until output holds text after *seen, calling readMore(milliseconds left) for more of
 // it; readMore returns false when no more will come. True when found: *seen then moves past
 // the text, so that the next wait looks for what follows.
