@@ -133,7 +133,7 @@ TEST_F(TelnetLine, AnswersAreQueuedOnceAnOptionAndNeverWaitedFor) {
   EXPECT_EQ(wire, "");
   EXPECT_EQ(zeroWaitWrites, writes);  // every answer was tried without a wait
   wireRoom = 4;                       // room for one answer and a byte of the next
-  pending = "2";
+  pending.assign(1, '2');
   EXPECT_EQ(KitWaitKey(), '2');
   EXPECT_EQ(wire, "\xff\xfc\x01\xff");
   wireRoom = -1;

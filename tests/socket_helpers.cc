@@ -51,6 +51,10 @@ SocketDoor::SocketDoor(const Setup& setup) {
       throw std::runtime_error("socketpair");
     }
     if (setup.nonBlocking) fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+    if (setup.bufferBytes > 0) {
+      setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &setup.bufferBytes, sizeof setup.bufferBytes);
+      setsockopt(ends[0], SOL_SOCKET, SO_RCVBUF, &setup.bufferBytes, sizeof setup.bufferBytes);
+    }
   } else if (setup.handle == kFile) {
     ends[1] = open((setup.dir + "/DOORS.LST").c_str(), O_RDONLY | O_CLOEXEC);
   }

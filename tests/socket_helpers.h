@@ -20,6 +20,7 @@ class SocketDoor {
     int descriptor = 15;       // where the program finds it
     bool tcp = false;          // a TCP loopback connection (a real reset) for a socket pair
     bool nonBlocking = false;  // the BBS left its socket in non-blocking mode
+    int bufferBytes = 0;       // the kernel's buffers for the connection, both ways; 0: default
   };
   explicit SocketDoor(const Setup& setup);
   ~SocketDoor();

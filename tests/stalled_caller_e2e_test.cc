@@ -23,8 +23,7 @@ class StalledCaller : public ::testing::Test {
     WriteFile(dir / "DORINFO1.DEF", DorinfoFile("John", "Doe", 1, 20, 45));
     WriteFile(dir / "DOORS.LST", "F1,E1,91;Pick a door\r\nFortune;FORTUNE.BAT;0\r\n");
     WriteFile(dir / "FORTUNE.BAT", "echo fortune\n");
-    // More than any kernel keeps for a connection that is not read.
-    WriteFile(dir / "BIG.ASC", std::string(16 << 20, 'x'));
+    WriteFile(dir / "BIG.ASC", std::string(4 << 20, 'x'));
   }
   void Config(const std::string& extra = "") {
     WriteFile(dir / "door.cfg",
@@ -61,12 +60,13 @@ TEST_F(StalledCaller, AScreenNobodyReadsEndsTheCallOnASocket) {
     s.dir = dir.path();
     s.args = {"/L:DOORS.LST", "/S:BIG", "/T:15"};
     s.tcp = tcp;
+    s.bufferBytes = 65536;  // loopback TCP would take megabytes before it stops taking more
     int64_t start = NowMs();
     SocketDoor door(s);
     EXPECT_EQ(door.FinishUnread(kIdleSeconds * 1000 + 5000), 4);
     ExpectOnTime(start);
     EXPECT_GT(door.output().size(), 0u);
-    EXPECT_LT(door.output().size(), 16u << 20);
+    EXPECT_LT(door.output().size(), 4u << 20);
   }
 }
 
