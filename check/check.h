@@ -31,6 +31,8 @@ void CheckOnNote(const SiteNote& note);
 void CheckLogNoteForSysop(const SiteNote& note);
 // The keyword the reader knows that is nearest to word (case aside), or null when none is near.
 const char* CheckNearestKeyword(const char* word);
+// The name of the list nearest to word in the same way; names(index) is null past the last.
+const char* CheckNearestName(const char* word, const char* (*names)(size_t index));
 
 // "light blue" for 9; "no colour" outside 0 to 15.
 const char* CheckColourName(int value);

@@ -8,6 +8,7 @@
 #include "check/check.h"
 #include "kit/kit.h"
 #include "sitefiles/config.h"
+#include "sitefiles/customdrop.h"
 
 namespace {
 
@@ -150,9 +151,13 @@ void CheckSummary() {
 }
 
 const char* CheckNearestKeyword(const char* word) {
+  return CheckNearestName(word, ConfigKeywordName);
+}
+
+const char* CheckNearestName(const char* word, const char* (*names)(size_t index)) {
   const char* best = nullptr;
   int bestDistance = 0;
-  for (size_t i = 0; const char* name = ConfigKeywordName(i); ++i) {
+  for (size_t i = 0; const char* name = names(i); ++i) {
     int d = Distance(word, name);
     if (!best || d < bestDistance) {
       best = name;
@@ -166,6 +171,48 @@ const char* CheckNearestKeyword(const char* word) {
 }
 
 namespace {
+
+void DescribeNumber(const SiteNote& n, char* text, size_t size) {
+  ConfigNumberRule rule{};
+  ConfigNumberRuleOf(n.text, &rule);
+  char read[48];
+  snprintf(read, sizeof read, "%ld%s%s", n.number, rule.unit ? " " : "",
+           rule.unit ? rule.unit : "");
+  if (n.kind == SiteConfigNumberText) {
+    snprintf(text, size,
+             "%s \"%s\" is read as %s: only the digits count, the rest is ignored; write the "
+             "number alone%s%s",
+             n.text, n.detail, read, rule.unit ? " in " : "", rule.unit ? rule.unit : "");
+  } else if (n.kind == SiteConfigNumberUnused) {
+    snprintf(text, size,
+             "%s %s is outside %u to %u, so it is not used and the setting keeps its "
+             "default: write a number in that range",
+             n.text, read, rule.low, rule.high);
+  } else {
+    snprintf(text, size,
+             "%s %s is very short: a caller who reads the menu for that long is cut off; write "
+             "%u or more, e.g. \"%s 300\"",
+             n.text, read, rule.warnBelow, n.text);
+  }
+}
+
+void DescribeName(const SiteNote& n, char* text, size_t size) {
+  ConfigNameList names = ConfigValueNames(n.text);
+  bool line = names == CustomDropLineTypeName;
+  const char* result = line ? "is no line type, so the custom drop file's line is skipped"
+                            : "is none of the values it takes, so the default is used";
+  if (const char* nearest = names ? CheckNearestName(n.detail, names) : nullptr) {
+    snprintf(text, size, "%s \"%s\" %s: did you mean \"%s\"?", n.text, n.detail, result, nearest);
+    return;
+  }
+  char all[300] = "";
+  size_t used = 0;
+  for (size_t i = 0; names && names(i) && used < sizeof all; ++i) {
+    int w = snprintf(all + used, sizeof all - used, "%s%s", i ? ", " : "", names(i));
+    if (w > 0) used += static_cast<size_t>(w);
+  }
+  snprintf(text, size, "%s \"%s\" %s: write one of %s", n.text, n.detail, result, all);
+}
 
 // The configuration file's notes; false for a note of another file.
 bool DescribeConfigNote(const SiteNote& n, char* text, size_t size) {
@@ -204,6 +251,14 @@ bool DescribeConfigNote(const SiteNote& n, char* text, size_t size) {
       snprintf(text, size,
                "%s \"%s\" has no digits, so the setting stays as it was: write a number", n.text,
                n.detail);
+      break;
+    case SiteConfigNumberText:
+    case SiteConfigNumberUnused:
+    case SiteConfigNumberLow:
+      DescribeNumber(n, text, size);
+      break;
+    case SiteConfigUnknownName:
+      DescribeName(n, text, size);
       break;
     case SiteConfigFlagValue:
       snprintf(text, size,

@@ -9,6 +9,10 @@ void CheckLogNoteForSysop(const SiteNote& note) {
     case SiteConfigTextCut:
     case SiteConfigColourUnknown:
     case SiteConfigNoDigits:
+    case SiteConfigNumberText:
+    case SiteConfigNumberUnused:
+    case SiteConfigNumberLow:
+    case SiteConfigUnknownName:
     case SiteConfigLongLine:
     case SiteDoorFieldCut:
       break;

@@ -120,6 +120,8 @@ void KitInit();
 void KitStartSession();
 // Installed as StatusStyleHook: lets "Personality" choose the status-line style by name.
 void KitStatusStyleSelector();
+// The style names "Personality" takes, in the order of KitStatusStyle; null past the last.
+const char* KitStatusStyleName(size_t index);
 // Services the kit once, waiting up to 100 ms for keys: takes typed keys, counts down the time
 // left and the inactivity time-out, and ends the call when one runs out or carrier is lost.
 void KitKernel();

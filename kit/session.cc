@@ -42,7 +42,8 @@ SessionState S;
 constexpr int kInactivityWarning = 10;  // seconds before the time-out
 constexpr int kMaxWaitMs = 1000;        // longest single block, so limits are seen in time
 
-constexpr const char* kStyleNames[] = {"STANDARD", "REMOTEACCESS", "WILDCAT", "PCBOARD"};
+// As the README spells them; compared without case.
+constexpr const char* kStyleNames[] = {"Standard", "RemoteAccess", "Wildcat", "PCBoard"};
 
 // The name in the kit's critical errors: the program name up to its first blank. The caller
 // gets the one line; the sysop's copy names the file and the reason.
@@ -207,6 +208,10 @@ int64_t KitMinuteStartMs() {
 
 void KitSetMinuteStartMs(int64_t ms) {
   S.lastMinuteMs = ms;
+}
+
+const char* KitStatusStyleName(size_t index) {
+  return index < sizeof kStyleNames / sizeof kStyleNames[0] ? kStyleNames[index] : nullptr;
 }
 
 void KitStatusStyleSelector() {

@@ -72,6 +72,13 @@ struct ConfigKeyword {
   int day = -1;           // paging hours: the weekday of the row
   bool* given = nullptr;  // switched on whenever the target is written
   void* keep = nullptr;   // a copy of the target, put in force again after the drop file
+  // For the notes: what a number counts, the values a run puts in force (high 0: any) and the
+  // values below which the setting works against the caller.
+  const char* unit = nullptr;
+  uint32_t useLow = 0;
+  uint32_t useHigh = 0;
+  uint32_t warnBelow = 0;
+  const char* (*names)(size_t index) = nullptr;  // the value is one of these, without case
 };
 
 #define FIELD(f) .target = &KitControl.f, .size = sizeof KitControl.f
@@ -90,7 +97,11 @@ constexpr ConfigKeyword kKeywords[] = {
     {.name = "ThursdayPagingHours", .kind = kPagingHours, .day = 4},
     {.name = "FridayPagingHours", .kind = kPagingHours, .day = 5},
     {.name = "SaturdayPagingHours", .kind = kPagingHours, .day = 6},
-    {.name = "MaximumDoorTime", .kind = kNumber, FIELD(MaximumDoorTime)},
+    {.name = "MaximumDoorTime",
+     .kind = kNumber,
+     FIELD(MaximumDoorTime),
+     .unit = "minutes",
+     .useHigh = 1440},  // 0: no limit
     {.name = "SysopName", .kind = kText, FIELD(SysopName), .keep = held.sysopName},
     {.name = "SystemName", .kind = kText, FIELD(SystemName), .keep = held.systemName},
     {.name = "SwappingDisable", .kind = kFlag, FIELD(SwappingDisable)},
@@ -99,8 +110,14 @@ constexpr ConfigKeyword kKeywords[] = {
     {.name = "LockedBPS", .kind = kNumber, FIELD(LockedBPS)},
     {.name = "SerialPort", .kind = kNumber, FIELD(SerialPort)},
     {.name = "CustomFileName", .kind = kCustomFileName},
-    {.name = "CustomFileLine", .kind = kCustomFileLine},
-    {.name = "InactivityTimeout", .kind = kNumber, HELD(inactivityTimeout)},
+    {.name = "CustomFileLine", .kind = kCustomFileLine, .names = CustomDropLineTypeName},
+    {.name = "InactivityTimeout",
+     .kind = kNumber,
+     HELD(inactivityTimeout),
+     .unit = "seconds",
+     .useLow = 1,
+     .useHigh = 32767,
+     .warnBelow = 30},
     {.name = "PageDuration", .kind = kNumber, HELD(pageDuration), .given = &held.pageDurationGiven},
     {.name = "ChatUserColour", .kind = kColour, FIELD(ChatUserColour)},
     {.name = "ChatSysopColour", .kind = kColour, FIELD(ChatSysopColour)},
@@ -109,7 +126,7 @@ constexpr ConfigKeyword kKeywords[] = {
     {.name = "FileListSizeColour", .kind = kColour, FIELD(FileListSizeColour)},
     {.name = "FileListDescriptionColour", .kind = kColour, FIELD(FileListDescriptionColour)},
     {.name = "FileListOfflineColour", .kind = kColour, FIELD(FileListOfflineColour)},
-    {.name = "Personality", .kind = kText, FIELD(Personality)},
+    {.name = "Personality", .kind = kText, FIELD(Personality), .names = KitStatusStyleName},
     {.name = "NoFossil", .kind = kFlag, FIELD(NoFossil)},
     {.name = "PortAddress", .kind = kHexNumber, FIELD(PortAddress)},
     {.name = "PortIRQ", .kind = kNumber, FIELD(PortIRQ), .low = 1, .high = 15},
@@ -182,17 +199,59 @@ void Note(SiteNoteKind kind, const ConfigKeyword& k, const char* value, long num
   SiteReport(noteFile, noteLine, kind, k.name, value, number);
 }
 
+bool NamedIn(const char* (*names)(size_t), const char* value) {
+  for (size_t i = 0; const char* name = names(i); ++i) {
+    if (strcasecmp(name, value) == 0) return true;
+  }
+  return false;
+}
+
+bool Listed(const char* const* list, size_t count, const char* name) {
+  for (size_t i = 0; i < count; ++i) {
+    if (strcmp(list[i], name) == 0) return true;
+  }
+  return false;
+}
+
+// A number is read from its first digit to its last, so "5m" is 5: whatever else the value holds
+// is a unit or a slip that the reader does not see.
+void NoteNumber(const ConfigKeyword& k, const char* value) {
+  // Those keywords are reported as doing nothing already.
+  if (Listed(kSerialPortKeywords, std::size(kSerialPortKeywords), k.name) ||
+      Listed(kInertKeywords, std::size(kInertKeywords), k.name)) {
+    return;
+  }
+  const char* p = SkipBlanks(value);
+  const char* digits = p;
+  while (IsDigit(*p)) ++p;
+  uint32_t n = ConfigNumber(value, k.size);
+  if (p == digits || *p) {
+    Note(SiteConfigNumberText, k, value, static_cast<long>(n));
+  } else if (k.useHigh && (n < k.useLow || n > k.useHigh)) {
+    Note(SiteConfigNumberUnused, k, value, static_cast<long>(n));
+  } else if (n < k.warnBelow) {
+    Note(SiteConfigNumberLow, k, value, static_cast<long>(n));
+  }
+}
+
 // What the reader can tell of a line that will not do what it says.
 void NoteValue(const ConfigKeyword& k, const char* value) {
   if (!SiteDiagnostic) return;
-  for (const char* name : kSerialPortKeywords) {
-    if (strcmp(name, k.name) == 0) Note(SiteConfigSerialKeyword, k, value);
+  if (Listed(kSerialPortKeywords, std::size(kSerialPortKeywords), k.name)) {
+    Note(SiteConfigSerialKeyword, k, value);
   }
-  for (const char* name : kInertKeywords) {
-    if (strcmp(name, k.name) == 0) Note(SiteConfigInertKeyword, k, value);
+  if (Listed(kInertKeywords, std::size(kInertKeywords), k.name)) {
+    Note(SiteConfigInertKeyword, k, value);
   }
+  if (k.names && value[0] && !NamedIn(k.names, value)) Note(SiteConfigUnknownName, k, value);
   switch (k.kind) {
     case kNumber:
+      if (!HasDigit(value)) {
+        Note(SiteConfigNoDigits, k, value);
+      } else {
+        NoteNumber(k, value);
+      }
+      break;
     case kHexNumber:
     case kFifoTrigger:
       if (!HasDigit(value)) Note(SiteConfigNoDigits, k, value);
@@ -268,6 +327,23 @@ const char* BareName(const char* name) {
 
 const char* ConfigKeywordName(size_t index) {
   return index < std::size(kKeywords) ? kKeywords[index].name : nullptr;
+}
+
+bool ConfigNumberRuleOf(const char* keyword, ConfigNumberRule* rule) {
+  for (const ConfigKeyword& k : kKeywords) {
+    if (strcasecmp(k.name, keyword) == 0) {
+      *rule = ConfigNumberRule{k.unit, k.useLow, k.useHigh, k.warnBelow};
+      return true;
+    }
+  }
+  return false;
+}
+
+ConfigNameList ConfigValueNames(const char* keyword) {
+  for (const ConfigKeyword& k : kKeywords) {
+    if (strcasecmp(k.name, keyword) == 0) return k.names;
+  }
+  return nullptr;
 }
 
 void ConfigDoorDir(const char* value, char* out, size_t size) {

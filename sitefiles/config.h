@@ -4,6 +4,7 @@
 #define GATEWELL_SITEFILES_CONFIG_H
 
 #include <cstddef>
+#include <cstdint>
 
 // The configuration hook: reads the file (null: "door.cfg"), has the kit finish its start-up,
 // then puts the held-back settings in force so that they win over the drop file.
@@ -23,6 +24,19 @@ void ConfigApplyHeldBack();
 
 // The keywords the reader knows, as the README spells them; null past the last.
 const char* ConfigKeywordName(size_t index);
+
+// What a number keyword's value counts ("seconds", or null), the values a run puts in force
+// (high 0: any) and the lowest one that does not work against the caller (0: none). False for
+// an unknown keyword.
+struct ConfigNumberRule {
+  const char* unit;
+  uint32_t low, high, warnBelow;
+};
+bool ConfigNumberRuleOf(const char* keyword, ConfigNumberRule* rule);
+// The names a keyword's value is one of (index from 0, null past the last), or null for a
+// keyword that takes any value.
+using ConfigNameList = const char* (*)(size_t index);
+ConfigNameList ConfigValueNames(const char* keyword);
 
 // The door directory as the kit changes into it: a closing backslash dropped, except in "\" and
 // after a colon ("C:\").

@@ -152,6 +152,10 @@ void ResetCaller() {
 
 }  // namespace
 
+const char* CustomDropLineTypeName(size_t index) {
+  return index < std::size(kLineTypes) ? kLineTypes[index].name : nullptr;
+}
+
 void CustomDropNameCase(char* text) {
   bool start = true;
   for (char* p = text; *p; ++p) {

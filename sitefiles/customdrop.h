@@ -3,6 +3,8 @@
 #ifndef GATEWELL_SITEFILES_CUSTOMDROP_H
 #define GATEWELL_SITEFILES_CUSTOMDROP_H
 
+#include <cstddef>
+
 // "CustomFileName": searches the drop-file directories for name and opens the first one found,
 // resetting the caller's values. Ignored while one is open and after "LocalMode".
 void CustomDropOpen(const char* name);
@@ -15,6 +17,8 @@ bool CustomDropIsOpen();
 // Takes one line's text as the named line type (compared without case); unknown types and
 // "Ignore" set nothing.
 void CustomDropTakeLine(const char* type, const char* text);
+// The line types "CustomFileLine" takes; null past the last.
+const char* CustomDropLineTypeName(size_t index);
 // JOHN DOE becomes John Doe: lower case, then upper case at the start and after each space.
 void CustomDropNameCase(char* text);
 

@@ -14,6 +14,10 @@ enum SiteNoteKind {
   SiteConfigSerialKeyword,   // text: the keyword; a serial-port setting
   SiteConfigInertKeyword,    // text: the keyword; read and kept, nothing acts on it
   SiteConfigNoDigits,        // text: the keyword; detail: the value
+  SiteConfigNumberText,      // text: the keyword; detail: the value; number: the value read
+  SiteConfigNumberUnused,    // text: the keyword; detail: the value; number: the value read
+  SiteConfigNumberLow,       // text: the keyword; detail: the value; number: the value read
+  SiteConfigUnknownName,     // text: the keyword; detail: the value, none of the names it takes
   SiteConfigFlagValue,       // text: the keyword; detail: what followed the flag
   SiteConfigLongLine,        // number: the longest line read in one piece
   SiteDoorLineSplit,         // number: the characters kept in the first door

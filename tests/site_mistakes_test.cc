@@ -1,0 +1,137 @@
+// The mistakes sysops really make in a site: each is a finding of `gatewell --check` with its
+// fix, and a run that meets one tells the system log (the test's own socket) with the file, the
+// reason and the node, while the caller gets one short line at most.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e_helpers.h"
+#include "tests/syslog_catcher.h"
+#include "tests/test_helpers.h"
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  return all;
+}
+
+struct Finding {
+  const char* start;     // file, line and severity
+  const char* fragment;  // the fix, in the words of the finding
+};
+
+// A small correct site and a remote caller on node 2; each test adds its mistake.
+class Mistakes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(dir / "DOORS.LST", "F1,E1,91;Pick a door\r\nFortune;FORTUNE.BAT;0\r\n");
+    WriteFile(dir / "FORTUNE.BAT", "echo fortune\n");
+    WriteFile(dir / "DORINFO2.DEF", DorinfoFile("John", "Doe", 1, 20, 45));
+  }
+
+  // The check's output lines and status.
+  int Check(std::vector<std::string>* lines, std::vector<std::string> args = {"/L:DOORS.LST"}) {
+    DoorRun::Setup s;
+    s.dir = dir.path();
+    args.insert(args.begin(), "--check");
+    s.args = args;
+    s.env = {"TASK=2"};
+    DoorRun run(s);
+    int status = run.Finish(20000);
+    std::istringstream in(run.output());
+    for (std::string line; std::getline(in, line);) lines->push_back(line);
+    return status;
+  }
+
+  void ExpectFindings(const std::vector<Finding>& expected, int status) {
+    std::vector<std::string> lines;
+    EXPECT_EQ(Check(&lines), status);
+    std::string all = Joined(lines);
+    int findings = 0;
+    for (const std::string& line : lines) {
+      if (line.find(": warning: ") != std::string::npos ||
+          line.find(": error: ") != std::string::npos) {
+        ++findings;
+      }
+    }
+    for (const Finding& f : expected) {
+      bool found = false;
+      for (const std::string& line : lines) {
+        if (line.rfind(f.start, 0) == 0 && line.find(f.fragment) != std::string::npos) found = true;
+      }
+      EXPECT_TRUE(found) << f.start << "..." << f.fragment << "\n" << all;
+    }
+    EXPECT_EQ(findings, static_cast<int>(expected.size())) << all;
+  }
+
+  DoorRun::Setup Run(std::vector<std::string> args = {"/L:DOORS.LST", "/N:2"}) {
+    DoorRun::Setup s;
+    s.dir = dir.path();
+    s.args = std::move(args);
+    s.env = {"TASK=2", log.Env()};
+    return s;
+  }
+
+  // The log's lines that hold every fragment.
+  static int LinesWith(const std::vector<std::string>& lines,
+                       const std::vector<std::string>& fragments) {
+    int n = 0;
+    for (const std::string& line : lines) {
+      bool all = true;
+      for (const std::string& f : fragments) all = all && line.find(f) != std::string::npos;
+      if (all) ++n;
+    }
+    return n;
+  }
+
+  TempDir dir;
+  SyslogCatcher log;
+};
+
+TEST_F(Mistakes, NumbersWithTextAndValuesOutsideTheirNames) {
+  WriteFile(dir / "door.cfg",
+            "InactivityTimeout 5m\n"     // 1: read as 5 seconds
+            "Personality RemoteAcess\n"  // 2: a slip
+            "Personality Fancy\n"        // 3: no name near it
+            "MaximumDoorTime 2000\n"     // 4: never used
+            "Node 2x\n"                  // 5
+            "CustomFileLine UserNmae\n"  // 6
+            "MaximumDoorTime 0\n"        // 7: no limit, as meant
+            "Personality pcboard\n");    // 8: fine, case aside
+  ExpectFindings(
+      {{"door.cfg:1: warning: ", "InactivityTimeout \"5m\" is read as 5 seconds"},
+       {"door.cfg:2: warning: ", "did you mean \"RemoteAccess\"?"},
+       {"door.cfg:3: warning: ", "write one of Standard, RemoteAccess, Wildcat, PCBoard"},
+       {"door.cfg:4: warning: ", "MaximumDoorTime 2000 minutes is outside 0 to 1440"},
+       {"door.cfg:5: warning: ", "Node \"2x\" is read as 2"},
+       {"door.cfg:6: warning: ", "is no line type"}},
+      1);
+  WriteFile(dir / "door.cfg", "InactivityTimeout 12\nInactivityTimeout 0\nInactivityTimeout 30\n");
+  ExpectFindings({{"door.cfg:1: warning: ", "InactivityTimeout 12 seconds is very short"},
+                  {"door.cfg:2: warning: ", "outside 1 to 32767, so it is not used"}},
+                 1);
+}
+
+// The run keeps reading 5m as 5 seconds, as it always has, but the sysop is told where and why.
+TEST_F(Mistakes, RunLogsTheValuesItReadsOtherwiseThanWritten) {
+  WriteFile(dir / "door.cfg", "InactivityTimeout 5m\nPersonality RemoteAcess\n");
+  DoorRun run(Run());
+  ASSERT_TRUE(run.WaitFor("Pick a door [1-1]: "));
+  run.Type("\r");
+  EXPECT_EQ(run.Finish(), 100);
+  std::vector<std::string> lines = log.Take();
+  EXPECT_EQ(LinesWith(lines, {"node 2: ", "line 1: InactivityTimeout \"5m\" is read as 5 seconds",
+                              "door.cfg"}),
+            1)
+      << Joined(lines);
+  EXPECT_EQ(LinesWith(lines, {"node 2: ", "line 2: Personality \"RemoteAcess\"", "door.cfg"}), 1)
+      << Joined(lines);
+}
+
+}  // namespace
