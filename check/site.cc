@@ -7,6 +7,7 @@
 #include "check/check.h"
 #include "kit/kit.h"
 #include "sitefiles/config.h"
+#include "sitefiles/shared.h"
 
 namespace {
 
@@ -245,18 +246,22 @@ void CheckConfiguration(const char* fileName, bool named) {
 bool CheckDoorList(const char* name, bool named) {
   if (!named || !name[0]) {
     CheckFinding(CheckSeverity::Error, "command line", 0,
-                 "no door list: name it with /L, e.g. /L:DOORS.LST, or callers get an empty "
-                 "menu");
+                 "no door list: name it with /L, e.g. /L:DOORS.LST, or every call ends with "
+                 "a critical error");
     return false;
   }
-  // A run waits for a list held by another node; the check only asks whether it can be read.
+  // A run waits for a busy list; the check only asks whether it can be read.
   KitFileStatus status = KitFileOk;
   FILE* file = KitOpenFile(name, "r", &status);
   if (!file) {
+    const char* reason = status == KitFileAccessDenied ? "access denied"
+                         : FileExists(name)            ? KitFileError()
+                                                       : "no such file";
     CheckFinding(CheckSeverity::Error, name, 0,
-                 "the door list cannot be read (%s): callers get an empty menu; mend /L or the "
-                 "file",
-                 status == KitFileAccessDenied ? "access denied" : "no such file");
+                 "the door list cannot be read (%s): every call ends with a critical error; %s",
+                 reason,
+                 status == KitFileAccessDenied ? "let the door's user read it (chmod a+r)"
+                                               : "mend /L or the file");
     return false;
   }
   fclose(file);
@@ -292,8 +297,9 @@ void CheckDoors(const char* list, bool builtInText, bool builtInRip) {
   if (builtInRip && headerColours) CheckRipColours(list, headerLine, colours);
   int doors = CheckDoorTable.DoorCount;
   if (doors == 0) {
-    CheckFinding(CheckSeverity::Warning, list, headerLine,
-                 "the door list holds no door: write a line name;batch file;level for each");
+    CheckFinding(CheckSeverity::Error, list, headerLine,
+                 "the door list holds no door, so every call ends with a critical error: write "
+                 "a line name;batch file;level for each");
   }
   for (int i = 1; i <= doors; ++i) {
     const DoorEntry& entry = CheckDoorTable.Entries[i];

@@ -87,17 +87,25 @@ void ResolveCase(char* path, size_t size) {
   KitCopy(path, size, result);
 }
 
+// Access denied is final under Linux; only a file that is busy may open after a wait.
 KitFileStatus StatusOf(int error) {
   switch (error) {
     case EACCES:
     case EPERM:
+      return KitFileAccessDenied;
     case EBUSY:
     case ETXTBSY:
     case EAGAIN:
-      return KitFileAccessDenied;
+      return KitFileBusy;
     default:
       return KitFileFailed;
   }
+}
+
+char lastFailure[96] = "";
+
+void Failed(const char* reason) {
+  KitCopy(lastFailure, sizeof lastFailure, reason);
 }
 
 // DOS text mode over a descriptor: raw bytes are read ahead so that a CR can be looked past.
@@ -209,12 +217,14 @@ FILE* OpenWithFlags(const char* dosName, int flags, const char* streamMode, bool
   char path[kPathMax];
   if (!dosName || !dosName[0] || !KitHostPath(dosName, path, sizeof path)) {
     *status = KitFileFailed;
+    Failed(dosName && dosName[0] ? "the name is too long" : "no name is given");
     return nullptr;
   }
   // Not blocking, so that a FIFO in a file's place is refused rather than waited on.
   int fd = KitOs.Open(path, flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) {
     *status = StatusOf(errno);
+    Failed(strerror(errno));
     return nullptr;
   }
   struct stat st;
@@ -222,12 +232,14 @@ FILE* OpenWithFlags(const char* dosName, int flags, const char* streamMode, bool
       (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
     close(fd);
     *status = KitFileFailed;
+    Failed(S_ISDIR(st.st_mode) ? "it is a directory" : "it is no regular file");
     return nullptr;
   }
   int fdFlags = fcntl(fd, F_GETFL);
   if (fdFlags >= 0) fcntl(fd, F_SETFL, fdFlags & ~O_NONBLOCK);
   FILE* f = WrapDescriptor(fd, streamMode, text);
   *status = f ? KitFileOk : KitFileFailed;
+  if (!f) Failed("out of memory");
   return f;
 }
 
@@ -361,6 +373,10 @@ FILE* KitOpenWriteKeep(const char* dosName, bool text, KitFileStatus* status) {
   FILE* f = OpenWithFlags(dosName, O_WRONLY | O_CREAT, "w", text, status);
   if (f) fseek(f, 0, SEEK_END);
   return f;
+}
+
+const char* KitFileError() {
+  return lastFailure;
 }
 
 bool KitRemoveFile(const char* dosName) {

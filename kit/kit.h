@@ -129,6 +129,10 @@ void KitKernel();
 // directory entered again, the drop file written back, the terminal restored. hangUp is
 // accepted and ignored: the BBS drops the line when the process ends.
 [[noreturn]] void KitExit(int errorLevel, bool hangUp);
+// Ends the run as the kit's own critical errors do: "Critical Error [program]: text" to the
+// caller, kept on the screen for a moment (until a key or a hang-up), the sysop's copy with
+// file and reason in the system log, then KitExit with status 0.
+[[noreturn]] void KitCriticalError(const char* text, const char* file, const char* reason);
 
 // Watching a node from another terminal. The door names the door it hands the caller to, just
 // before KitExit(200): the node's console shows it until the door menu starts again.
@@ -188,12 +192,15 @@ uint8_t KitColourDescription(const char* text, long length = -1, bool* understoo
 // path (backslashes, drive letters, case-insensitive matching).
 bool KitHostPath(const char* dosName, char* path, size_t size);
 
-enum KitFileStatus : uint8_t { KitFileOk, KitFileAccessDenied, KitFileFailed };
+// Access denied (EACCES, EPERM) is final; busy (EBUSY, ETXTBSY, EAGAIN) may pass with a wait.
+enum KitFileStatus : uint8_t { KitFileOk, KitFileAccessDenied, KitFileFailed, KitFileBusy };
 // Opens a stream with an fopen mode ("r", "rb", "a+t", "wb", ...). Without "b" the stream is in
 // DOS text mode: CR LF reads as LF, a Ctrl-Z ends the file, LF is written as CR LF.
 FILE* KitOpenFile(const char* dosName, const char* mode, KitFileStatus* status = nullptr);
 // Opens for writing only, creating the file but keeping its content, positioned at its end.
 FILE* KitOpenWriteKeep(const char* dosName, bool text, KitFileStatus* status = nullptr);
+// Why the last KitOpenFile or KitOpenWriteKeep that failed did, in the system's words.
+const char* KitFileError();
 // True when the file was removed.
 bool KitRemoveFile(const char* dosName);
 // True when the directory became the current one.

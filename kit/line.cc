@@ -33,7 +33,8 @@ const KitTransport kStreams = {StreamsRead, StreamsWrite, nullptr, KitLineRestor
 struct Line {
   KitTransport transport;
   bool telnet;
-  bool broken;  // an answer to the caller could not be written
+  bool broken;    // an answer to the caller could not be written
+  bool onSocket;  // the transport is the socket of LineOpen
   KitTelnet telnetState;
   KitUtf8 utf8State;
   // Telnet answers wait here for the next write: the read path never waits to write.
@@ -43,7 +44,7 @@ struct Line {
   LineResult terminalFailure;
 };
 
-Line line = {kStreams, false, false, {}, {}, {}, 0, 0, LineResult::Written};
+Line line = {kStreams, false, false, false, {}, {}, {}, 0, 0, LineResult::Written};
 
 // A RIP or AVATAR caller's terminal takes code page 437 whatever the keyword says.
 bool Utf8Active() {
@@ -116,6 +117,7 @@ bool LineOpen(char* why, size_t size) {
     KitTransport socket;
     if (!KitSocketTransport(KitControl.CommHandle, &socket, why, size)) return false;
     LineUse(socket, KitControl.SocketTelnet);
+    line.onSocket = true;
     return true;
   }
   KitLineOpen();
@@ -124,6 +126,18 @@ bool LineOpen(char* why, size_t size) {
 
 void LineClose() {
   line.transport.Close();
+}
+
+bool LineOnSocket() {
+  return line.onSocket;
+}
+
+bool LineIsScreen() {
+  return line.onSocket || KitLineIsTerminal();
+}
+
+bool LineHasStandardError() {
+  return !line.onSocket && KitStandardErrorIsOutput();
 }
 
 int LineRead(uint8_t* keys, int max, int timeoutMs) {
@@ -194,6 +208,7 @@ void LineUse(const KitTransport& transport, bool telnet) {
   line.answersUsed = 0;
   line.takenMs = 0;
   line.terminalFailure = LineResult::Written;
+  line.onSocket = false;
   TelnetReset(&line.telnetState);
   Utf8Reset(&line.utf8State);
 }

@@ -29,6 +29,14 @@ bool LineNamesSocket();
 bool LineOpen(char* why, size_t size);
 // Puts the line back as it was found; at the end of the run.
 void LineClose();
+// True while the line is the socket of a caller from outside.
+bool LineOnSocket();
+// True when what is written to the line reaches a screen: a socket, or a terminal on standard
+// input and output (not a pipe or a file).
+bool LineIsScreen();
+// True when standard error is the line itself (one pseudo-terminal for both), so a line written
+// there is on the caller's screen already.
+bool LineHasStandardError();
 // Keys from the caller, filtered: as KitTransport::Read, where 0 keys may also mean that only
 // telnet commands or part of a character came.
 int LineRead(uint8_t* keys, int max, int timeoutMs);

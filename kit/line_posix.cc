@@ -2,6 +2,7 @@
 // that touches termios and the line's poll.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -126,6 +127,12 @@ int KitLineWait(int fd, short events, int timeoutMs) {
 
 bool KitLineIsTerminal() {
   return isatty(STDIN_FILENO) == 1;
+}
+
+bool KitStandardErrorIsOutput() {
+  struct stat out, err;
+  return fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 &&
+         out.st_dev == err.st_dev && out.st_ino == err.st_ino;
 }
 
 void KitLineOpen() {

@@ -51,6 +51,8 @@ extern KitTerminalOps KitTerminal;
 void KitLineOpen();
 void KitLineRestore();
 bool KitLineIsTerminal();
+// True when standard error and standard output are one file (the same pseudo-terminal).
+bool KitStandardErrorIsOutput();
 // Waits up to timeoutMs (< 0: no limit) until fd is ready for events, letting hang-up signals
 // in as every wait on the caller's line does: 1 ready, 0 not yet, -1 the line is gone.
 int KitLineWait(int fd, short events, int timeoutMs);

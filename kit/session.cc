@@ -25,9 +25,11 @@ struct SessionState {
   bool started;  // KitStartSession ran
   bool exiting;
   int exitLevel;
-  uint8_t exitStep;  // the exit's next step: each is done once, in order
-  bool styleByName;  // StatusStyleHook ran
-  bool lastKeyCr;    // the last byte from the line was a CR: a LF or NUL after it is its pair
+  uint8_t exitStep;   // the exit's next step: each is done once, in order
+  bool styleByName;   // StatusStyleHook ran
+  bool lastKeyCr;     // the last byte from the line was a CR: a LF or NUL after it is its pair
+  bool lineOpen;      // LineOpen succeeded
+  bool startRefused;  // the drop file left the caller no time: the run ends before any menu
   int64_t lastMinuteMs;
   char startDir[KitStartDirSize];
 };
@@ -45,14 +47,48 @@ constexpr int kMaxWaitMs = 1000;        // longest single block, so limits are s
 // As the README spells them; compared without case.
 constexpr const char* kStyleNames[] = {"Standard", "RemoteAccess", "Wildcat", "PCBoard"};
 
+constexpr int kHoldMs = 3000;  // a last word stays on the caller's screen this long
+
+// The BBS may clear the caller's screen the moment the door ends: the last word stays until a
+// key comes, the caller hangs up or kHoldMs pass. Nothing to wait for where no screen is.
+void HoldLastWord() {
+  if (!LineIsScreen()) return;
+  int64_t end = KitOs.MonotonicMs() + kHoldMs;
+  for (int64_t left = kHoldMs; left > 0; left = end - KitOs.MonotonicMs()) {
+    uint8_t key;
+    if (LineRead(&key, 1, static_cast<int>(left < kMaxWaitMs ? left : kMaxWaitMs)) != 0) return;
+  }
+}
+
 // The name in the kit's critical errors: the program name up to its first blank. The caller
-// gets the one line; the sysop's copy names the file and the reason.
-void CriticalError(const char* text, const char* file, const char* reason) {
+// gets the one line, on standard error and, where that is not the caller's screen, on the line
+// too (the line is opened for it when the session has not yet); the sysop's copy names the file
+// and the reason. lineUsable: false when the line itself is what failed.
+void TellCritical(const char* text, const char* file, const char* reason, bool lineUsable) {
   const char* name = KitControl.ProgramName[0] ? KitControl.ProgramName : "Door";
   int length = static_cast<int>(strcspn(name, " "));
-  fprintf(stderr, "Critical Error [%.*s]: %s\n", length, name, text);
+  char line[200];
+  snprintf(line, sizeof line, "Critical Error [%.*s]: %s", length, name, text);
+  fprintf(stderr, "%s\n", line);
   fflush(stderr);
-  KitSysopLog(true, file, "Critical Error [%.*s]: %s (%s)", length, name, text, reason);
+  KitSysopLog(true, file, "%s (%s)", line, reason);
+  char why[96];
+  if (!lineUsable || S.lineDead || (!S.lineOpen && !LineOpen(why, sizeof why))) return;
+  S.lineOpen = true;
+  if (!LineHasStandardError()) {
+    KitFlush();
+    static const uint8_t kEnd[] = {'\r', '\n'};
+    if (!LineWrite(reinterpret_cast<const uint8_t*>(line), strlen(line)) ||
+        !LineWrite(kEnd, sizeof kEnd)) {
+      return;
+    }
+  }
+  HoldLastWord();
+}
+
+[[noreturn]] void CriticalError(const char* text, const char* file, const char* reason,
+                                bool lineUsable) {
+  TellCritical(text, file, reason, lineUsable);
   LineClose();
   Terminate(0);
 }
@@ -103,6 +139,7 @@ void CheckLimits() {
   }
   if (KitControl.MinutesLeft <= 0) {
     Warn("Sorry, you have used up of your time for this session.");
+    if (S.startRefused && !S.lineDead) HoldLastWord();
     KitExit(3, false);
   }
   int64_t idle = now - KitLastActivityMs();
@@ -253,7 +290,7 @@ void KitStartSession() {
     if (!DropFileRead(&KitControl)) {
       const char* file;
       const char* reason = DropFileProblem(&file);
-      CriticalError("Unable to read door information (drop) file.", file, reason);
+      CriticalError("Unable to read door information (drop) file.", file, reason, true);
     }
     // "SerialPort" of the configuration file replaces the drop file's port.
     if (configuredPort != 255 && !KitControl.LocalCall) KitControl.SerialPort = configuredPort;
@@ -271,10 +308,18 @@ void KitStartSession() {
   ChooseStyle();
   char why[96];
   // The caller gets the kit's line; the sysop learns what is wrong with the handle.
-  if (!LineOpen(why, sizeof why)) CriticalError("Unable to open the caller's line.", "", why);
+  if (!LineOpen(why, sizeof why))
+    CriticalError("Unable to open the caller's line.", "", why, false);
+  S.lineOpen = true;
+  S.startRefused = KitControl.MinutesLeft <= 0;
   S.lastMinuteMs = KitOs.MonotonicMs();
   KitActivity();
   if (KitControl.LocalCall) ConsoleInvalidate(KitLocalScreen());
+}
+
+void KitCriticalError(const char* text, const char* file, const char* reason) {
+  TellCritical(text, file, reason, true);
+  KitExit(0, false);
 }
 
 void KitLineBroke() {

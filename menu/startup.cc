@@ -78,8 +78,11 @@ int GatewellMain(int argc, char** argv) {
   }
   LoadDoorList(Options.L, &DoorList);  // without L the name is empty and no list loads
   if (DoorList.DoorCount < 0) {
-    fprintf(stderr, "%s: no door list could be read\n", GatewellVersion);
-    KitSysopLog(false, Options.LSet ? Options.L : "", "no door list could be read");
+    KitCriticalError("No door list could be read.", Options.L,
+                     Options.L[0] ? DoorList.Problem : "no /L option names the door list");
+  }
+  if (DoorList.DoorCount == 0) {
+    KitCriticalError("The door list holds no door.", Options.L, "only its header line is there");
   }
   if (Options.R) ReadTribbsSys();
   if (Options.SSet) FormLevelScreenName(KitControl.Security);

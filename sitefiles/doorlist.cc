@@ -81,7 +81,10 @@ void LoadDoorList(const char* name, DoorListTable* list) {
   memset(list, 0, sizeof *list);
   list->DoorCount = -1;
   FILE* file = OpenSharedFile(name, "r");
-  if (!file) return;
+  if (!file) {
+    KitCopy(list->Problem, sizeof list->Problem, name[0] ? KitFileError() : "no name is given");
+    return;
+  }
   char line[kReadSize + 1];
   int lineNumber = 0;
   bool lineEnded = true;  // the last piece read ended its line
@@ -103,6 +106,7 @@ void LoadDoorList(const char* name, DoorListTable* list) {
   }
   if (SiteDiagnostic) NoteDropped(name, file, line, sizeof line, lineNumber + (lineEnded ? 1 : 0));
   fclose(file);
+  if (list->DoorCount < 0) KitCopy(list->Problem, sizeof list->Problem, "the file is empty");
   for (int i = 0; i <= list->DoorCount; ++i) {
     DoorEntry& entry = list->Entries[i];
     DropFirstField(entry.LineText);

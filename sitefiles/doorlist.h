@@ -19,6 +19,7 @@ struct DoorEntry {
 struct DoorListTable {
   DoorEntry Entries[DoorListSize];  // entry 0 is the header
   int DoorCount;                    // -1: the file gave no line
+  char Problem[96];                 // why the file gave no line; "" when it gave one
 };
 
 // Fills the table from the file; a file that cannot be opened leaves a count of -1.

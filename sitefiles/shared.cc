@@ -16,15 +16,17 @@ FILE* OpenSharedFile(const char* name, const char* mode) {
     KitFileStatus status;
     FILE* file = KitOpenFile(name, mode, &status);
     if (file) return file;
-    if (status != KitFileAccessDenied) return nullptr;
+    if (status != KitFileBusy) return nullptr;
     if (KitCalendarTime() - start >= kSharedRetrySeconds) return nullptr;
     KitKernel();
   }
 }
 
 bool FileExists(const char* name) {
-  FILE* file = OpenSharedFile(name, "r");
-  if (!file) return false;
+  KitFileStatus status = KitFileOk;
+  FILE* file = KitOpenFile(name, "r", &status);
+  // One the door's user may not read is there all the same.
+  if (!file) return status == KitFileAccessDenied || status == KitFileBusy;
   fclose(file);
   return true;
 }

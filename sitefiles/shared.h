@@ -5,8 +5,10 @@
 
 #include <cstdio>
 
-// Retried for up to 25 seconds while access is denied, with the kit serviced meanwhile.
+// Retried for up to 25 seconds while the file is busy, with the kit serviced meanwhile; any other
+// failure (access denied too) is final at once, KitFileError saying why.
 FILE* OpenSharedFile(const char* name, const char* mode);
+// True also for a file that is there but cannot be read.
 bool FileExists(const char* name);
 
 #endif

@@ -185,7 +185,9 @@ TEST_F(Site, NoDropFileIsACriticalError) {
   WriteFile(dir / "temp2.bat", kWordHunt);
   DoorRun run(Run());
   EXPECT_EQ(run.Finish(), 0);
-  EXPECT_EQ(run.output(), "");
+  // Standard error is no screen of the caller's here, so the line goes to the caller as well.
+  EXPECT_EQ(run.output(),
+            "Critical Error [Gatewell]: Unable to read door information (drop) file.\r\n");
   EXPECT_EQ(run.error(),
             "Critical Error [Gatewell]: Unable to read door information (drop) file.\n");
   EXPECT_TRUE(FileThere(dir / "temp2.bat"));  // the next good start logs the return
@@ -207,12 +209,16 @@ TEST_F(Site, EndOfInputIsCarrierLoss) {
   EXPECT_EQ(run.output(), Menu());
 }
 
-TEST_F(Site, WithoutDoorListTheCallerCanLeave) {
+// No empty frame with a prompt of " [1-0]: ": the caller is told, and the call goes back.
+TEST_F(Site, WithoutDoorListTheCallEndsWithTheCriticalError) {
   DoorRun run(Run({"/N:2"}));
-  run.Answer("[1-0]: ", "\r");
-  EXPECT_EQ(run.Finish(), 100);
-  EXPECT_EQ(run.output(), PlainMenu("", 45, "", 0) + "\r\n\f");
-  EXPECT_NE(run.error().find("no door list"), std::string::npos);
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_EQ(run.output(), "Critical Error [Gatewell]: No door list could be read.\r\n");
+  EXPECT_EQ(run.error(), "Critical Error [Gatewell]: No door list could be read.\n");
+  WriteFile(dir / "DOORS.LST", "F1,E1,91;Pick a door\r\n");
+  DoorRun headerOnly(Run());
+  EXPECT_EQ(headerOnly.Finish(), 0);
+  EXPECT_EQ(headerOnly.error(), "Critical Error [Gatewell]: The door list holds no door.\n");
 }
 
 TEST_F(Site, DamagedDoorListNeverCrashes) {

@@ -265,9 +265,9 @@ TEST_F(KitFiles, OpenStatus) {
     KitFileStatus status;
   };
   const StatusCase cases[] = {
-      {EACCES, KitFileAccessDenied},  {EPERM, KitFileAccessDenied},  {EBUSY, KitFileAccessDenied},
-      {ETXTBSY, KitFileAccessDenied}, {EAGAIN, KitFileAccessDenied}, {ENOENT, KitFileFailed},
-      {EISDIR, KitFileFailed},        {EMFILE, KitFileFailed},       {EROFS, KitFileFailed},
+      {EACCES, KitFileAccessDenied}, {EPERM, KitFileAccessDenied}, {EBUSY, KitFileBusy},
+      {ETXTBSY, KitFileBusy},        {EAGAIN, KitFileBusy},        {ENOENT, KitFileFailed},
+      {EISDIR, KitFileFailed},       {EMFILE, KitFileFailed},      {EROFS, KitFileFailed},
       {ENOSPC, KitFileFailed},
   };
   for (const StatusCase& c : cases) {
@@ -275,6 +275,7 @@ TEST_F(KitFiles, OpenStatus) {
     KitFileStatus status = KitFileOk;
     EXPECT_EQ(KitOpenFile("there.txt", "r", &status), nullptr);
     EXPECT_EQ(status, c.status) << c.error;
+    EXPECT_STREQ(KitFileError(), strerror(c.error));
     status = KitFileOk;
     EXPECT_EQ(KitOpenWriteKeep("there.txt", true, &status), nullptr);
     EXPECT_EQ(status, c.status) << c.error;
@@ -289,13 +290,14 @@ TEST_F(KitFiles, OpenStatus) {
   EXPECT_EQ(status, KitFileFailed);
   EXPECT_EQ(KitOpenFile("dir", "r", &status), nullptr);
   EXPECT_EQ(status, KitFileFailed);
+  EXPECT_STREQ(KitFileError(), "it is a directory");
   EXPECT_EQ(KitOpenFile("", "r", &status), nullptr);
   EXPECT_EQ(status, KitFileFailed);
 }
 
-TEST_F(KitFiles, SharedOpenRetriesWhileAccessIsDenied) {
+TEST_F(KitFiles, SharedOpenRetriesWhileTheFileIsBusy) {
   WriteFile(Path("DOORS.LST"), "list\r\n");
-  for (int error : {EACCES, EPERM, EBUSY, ETXTBSY, EAGAIN}) {
+  for (int error : {EBUSY, ETXTBSY, EAGAIN}) {
     Fake.opened.clear();
     Fake.reads = 0;
     Fake.refusals = 3;
@@ -311,9 +313,26 @@ TEST_F(KitFiles, SharedOpenRetriesWhileAccessIsDenied) {
   }
 }
 
+// Access denied is final under Linux: no wait can change it.
+TEST_F(KitFiles, SharedOpenEndsAtOnceWhenAccessIsDenied) {
+  WriteFile(Path("DOORS.LST"), "list\r\n");
+  for (int error : {EACCES, EPERM}) {
+    Fake.opened.clear();
+    Fake.refusals = INT_MAX;
+    Fake.refusalErrno = error;
+    int64_t before = Fake.ms;
+    EXPECT_EQ(OpenSharedFile("DOORS.LST", "r"), nullptr);
+    EXPECT_EQ(Fake.opened.size(), 1u) << error;
+    EXPECT_EQ(Fake.ms, before) << error;
+    EXPECT_STREQ(KitFileError(), strerror(error));
+    EXPECT_TRUE(FileExists("DOORS.LST")) << "there, if unreadable";
+  }
+}
+
 TEST_F(KitFiles, SharedOpenGivesUpAfter25Seconds) {
   WriteFile(Path("DOORS.LST"), "list\r\n");
   Fake.refusals = INT_MAX;
+  Fake.refusalErrno = EBUSY;
   time_t start = Fake.Calendar();
   EXPECT_EQ(OpenSharedFile("DOORS.LST", "r"), nullptr);
   EXPECT_EQ(Fake.Calendar() - start, 25);
@@ -321,17 +340,18 @@ TEST_F(KitFiles, SharedOpenGivesUpAfter25Seconds) {
   EXPECT_EQ(Fake.reads, static_cast<int>(Fake.opened.size()) - 1);
   EXPECT_EQ(Fake.zeroWaitReads, 0);
 
-  // FileExists: a file held this long counts as absent.
+  // FileExists does not wait: a busy file is there.
   Fake.opened.clear();
   start = Fake.Calendar();
-  EXPECT_FALSE(FileExists("DOORS.LST"));
-  EXPECT_EQ(Fake.Calendar() - start, 25);
+  EXPECT_TRUE(FileExists("DOORS.LST"));
+  EXPECT_EQ(Fake.Calendar() - start, 0);
 }
 
 TEST_F(KitFiles, SharedOpenEndsAtOnceOnAnotherFailure) {
   EXPECT_EQ(OpenSharedFile("missing.lst", "r"), nullptr);
   WriteFile(Path("DOORS.LST"), "list\r\n");
-  Fake.refusals = 2;  // refused, then a failure of another kind
+  Fake.refusals = 2;  // busy, then a failure of another kind
+  Fake.refusalErrno = EBUSY;
   Fake.failErrno = EIO;
   EXPECT_EQ(OpenSharedFile("DOORS.LST", "r"), nullptr);
   EXPECT_EQ(Fake.opened.size(), 4u);
@@ -349,6 +369,7 @@ TEST_F(KitFiles, SharedOpenEndsAtOnceOnAnotherFailure) {
 TEST_F(KitFiles, SharedOpenServicesTheKitWhileItWaits) {
   WriteFile(Path("DOORS.LST"), "list\r\n");
   Fake.refusals = INT_MAX;
+  Fake.refusalErrno = EBUSY;
   Fake.Quiet(3000);
   Fake.HangUp();
   EXPECT_EQ(ExitLevel([] { OpenSharedFile("DOORS.LST", "r"); }), 1);

@@ -114,8 +114,9 @@ TEST(MultiNode, ABadDropFileOfTheCallIsTheCriticalErrorAndNothingElseIsRead) {
     if (!c.variable.empty()) setup.env.push_back("GATEWELL_DROPFILE=" + c.variable);
     DoorRun run(setup);
     EXPECT_EQ(run.Finish(), 0) << c.named;  // at once: a FIFO is not waited on
-    EXPECT_EQ(run.output(), "") << c.named;
-    EXPECT_EQ(run.error(), kCritical) << c.named;  // the caller's one line, no path
+    // The caller's one line, no path, on the caller's output as well as on standard error.
+    EXPECT_EQ(run.output(), std::string(kCritical, sizeof kCritical - 2) + "\r\n") << c.named;
+    EXPECT_EQ(run.error(), kCritical) << c.named;
     std::vector<std::string> lines = log.Take();
     ASSERT_EQ(lines.size(), 1u) << c.named << Joined(lines);
     EXPECT_EQ(lines[0].rfind("<11>", 0), 0u) << lines[0];  // user facility, error
@@ -153,11 +154,13 @@ TEST(MultiNode, NoDoorListIsToldToTheSysopWithoutAPathToTheCaller) {
   WriteFile(dir / "door32.sys", Fixture("synchronet/door32-stdio/DOOR32.SYS"));
   setup.env = {log.Env()};
   DoorRun run(setup);
-  run.Answer(": ", "\r");
-  EXPECT_EQ(run.Finish(), 100);
-  EXPECT_EQ(run.error(), "Gatewell v" GATEWELL_VERSION ": no door list could be read\n");
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_EQ(run.error(), "Critical Error [Gatewell]: No door list could be read.\n");
   std::string lines = Joined(log.Take());
-  EXPECT_NE(lines.find("no door list could be read: " + dir / "NOLIST.LST"), std::string::npos)
+  EXPECT_NE(lines.find("node 1: Critical Error [Gatewell]: No door list could be read. (No such "
+                       "file or directory): " +
+                       dir / "NOLIST.LST"),
+            std::string::npos)
       << lines;
 }
 

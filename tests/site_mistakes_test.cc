@@ -134,4 +134,77 @@ TEST_F(Mistakes, RunLogsTheValuesItReadsOtherwiseThanWritten) {
       << Joined(lines);
 }
 
+// Copied as root with mode 0600: the door's user may not read the list. No wait can mend that,
+// so the call ends at once with the critical error and the reason goes to the sysop.
+TEST_F(Mistakes, DoorListTheDoorsUserCannotReadEndsTheCallAtOnce) {
+  chmod((dir / "DOORS.LST").c_str(), 0600);
+  DoorRun::Setup s = Run();
+  if (geteuid() == 0) {  // root reads every file: run as nobody, as a BBS's user would be
+    chmod(dir.path().c_str(), 0777);
+    s.args.insert(s.args.begin(),
+                  {"--reuid=65534", "--regid=65534", "--clear-groups", GATEWELL_BINARY});
+    s.program = "/usr/bin/setpriv";
+    s.env = {"TASK=2", "GATEWELL_SYSLOG_SOCKET=" + dir / "none"};  // nobody's: gatewell.err
+  } else {
+    chmod((dir / "DOORS.LST").c_str(), 0);
+    s.env = {"TASK=2", "GATEWELL_SYSLOG_SOCKET=" + dir / "none"};
+  }
+  int64_t start = NowMs();
+  DoorRun run(s);
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_LT(NowMs() - start, 1000);  // no wait of 25 seconds on a blank screen
+  EXPECT_EQ(run.output(), "Critical Error [Gatewell]: No door list could be read.\r\n");
+  std::string kept = ReadFile(dir / "gatewell.err");
+  EXPECT_NE(kept.find("node 2: Critical Error [Gatewell]: No door list could be read. "
+                      "(Permission denied): DOORS.LST"),
+            std::string::npos)
+      << kept;
+}
+
+// The BBS clears the screen the moment the door ends: the critical error stays up to 3 seconds
+// on a caller's terminal, ended early by a key or a hang-up.
+TEST_F(Mistakes, CriticalErrorStaysOnTheCallersScreenUntilAKeyOrAHangUp) {
+  unlink((dir / "DORINFO2.DEF").c_str());
+  const std::string line =
+      "Critical Error [Gatewell]: Unable to read door information (drop) file.";
+  DoorRun::Setup s = Run();
+  s.terminal = true;
+  for (int ending = 0; ending < 3; ++ending) {
+    SCOPED_TRACE(ending);
+    DoorRun run(s);
+    ASSERT_TRUE(run.WaitFor(line + "\r\n"));
+    int64_t shown = NowMs();
+    EXPECT_FALSE(run.WaitFor("never", 500)) << "ended without a pause";
+    if (ending == 0) run.Type("x");
+    if (ending == 1) run.HangUp();
+    int status = run.Finish(5000);
+    int64_t held = NowMs() - shown;
+    EXPECT_EQ(status, 0);
+    if (ending < 2) {
+      EXPECT_LT(held, 1500);
+    } else {
+      EXPECT_GE(held, 2500);
+    }
+  }
+  std::vector<std::string> lines = log.Take();
+  EXPECT_EQ(LinesWith(lines, {"node 2: ", line}), 3) << Joined(lines);
+}
+
+TEST_F(Mistakes, RefusedStartStaysOnTheScreenTooAndANormalStartHasNoPause) {
+  WriteFile(dir / "DORINFO2.DEF", DorinfoFile("John", "Doe", 1, 20, 0));
+  DoorRun::Setup s = Run();
+  s.terminal = true;
+  DoorRun refused(s);
+  ASSERT_TRUE(refused.WaitFor("Sorry, you have used up of your time for this session."));
+  EXPECT_FALSE(refused.WaitFor("never", 500)) << "ended without a pause";
+  refused.Type("x");
+  EXPECT_EQ(refused.Finish(1500), 3);
+
+  WriteFile(dir / "DORINFO2.DEF", DorinfoFile("John", "Doe", 1, 20, 30));
+  DoorRun normal(s);
+  ASSERT_TRUE(normal.WaitFor("Pick a door [1-1]: "));
+  normal.Type("\r");
+  EXPECT_EQ(normal.Finish(1000), 100);
+}
+
 }  // namespace
