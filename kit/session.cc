@@ -78,8 +78,8 @@ void TellCritical(const char* text, const char* file, const char* reason, bool l
   if (!LineHasStandardError()) {
     KitFlush();
     static const uint8_t kEnd[] = {'\r', '\n'};
-    if (!LineWrite(reinterpret_cast<const uint8_t*>(line), strlen(line)) ||
-        !LineWrite(kEnd, sizeof kEnd)) {
+    if (LineWrite(reinterpret_cast<const uint8_t*>(line), strlen(line)) != LineResult::Written ||
+        LineWrite(kEnd, sizeof kEnd) != LineResult::Written) {
       return;
     }
   }
