@@ -292,4 +292,40 @@ void KitPreviewStart();
 // holds.
 void KitPreviewBytes(const void* data, size_t length);
 
+// Supervising a call's programs one after another (the outer loop): the BBS's hang-up and
+// termination signals are taken here, passed on to the program that runs, and end the call
+// within a second, whether the BBS started the loop with them ignored or not.
+// The first line of the supervisor's main: hang-up, termination and child signals held from the
+// first instruction on, to be taken only by KitSuperviseRun; keyboard signals ignored.
+void KitSuperviseEarly();
+struct KitProgram {
+  const char* const* argv;  // argv[0] is looked up on the PATH when it holds no slash
+  const char* dir;          // where it starts; null: the current directory
+  // The program holds hang-up signals itself from its first instruction: they stay blocked
+  // across the start, so that one sent in its first moments waits for it instead of killing it.
+  bool holdsHangUps;
+  // A process group of its own, the terminal's foreground while it runs, so that a signal passed
+  // on reaches whatever it starts (a door's shell and the door).
+  bool ownGroup;
+  int socket;  // >= 0: the caller's socket, its standard input and output and GATEWELL_SOCKET
+};
+// Runs the program to its end: its exit status, 128 + the signal that ended it, 127 when it
+// could not start. A hang-up signal while it runs is passed on; a program still there 0.5 s
+// later gets SIGTERM, at 0.9 s SIGKILL.
+int KitSuperviseRun(const KitProgram& program);
+// True once the BBS's hang-up or termination signal has come.
+bool KitSuperviseHungUp();
+// The directory of the running program file itself, links resolved.
+bool KitOwnDirectory(char* dir, size_t size);
+bool KitIsExecutable(const char* path);
+// The environment: null when not set; setting fails only without memory.
+const char* KitEnvironment(const char* name);
+bool KitSetEnvironment(const char* name, const char* value);
+// The descriptor a /T: value names: a plain decimal number (-1: none); anything else INT32_MIN.
+int32_t KitSocketHandle(const char* text);
+// The caller's socket of a call, as a run finds it: the /T: value when given (null: none), else
+// a DOOR32.SYS of comm type 2 read from the call's drop file (control's Node and DropFileName).
+// -1 unless the handle is an open socket.
+int KitCallSocket(KitControlBlock* control, const char* handleOption);
+
 #endif

@@ -36,8 +36,8 @@ extern KitProcessOps KitProcess;
 // The terminal beyond the caller's line (kit/shell_posix.cc).
 struct KitTerminalOps {
   // Runs program on the terminal, already in its own mode, and waits for it. The program gets
-  // default signal dispositions and the signal mask Gatewell was started with; the terminal's
-  // foreground is taken back afterwards.
+  // default signal dispositions and the signal mask Gatewell was started with (hang-ups let
+  // through); the terminal's foreground is taken back afterwards.
   void (*RunShell)(const char* program);
   bool (*Size)(int* rows, int* columns);  // false when not known
   // True once after each change of the terminal's size; the first call starts watching.
@@ -69,7 +69,8 @@ void KitLetHangUpsIn(bool in);
 // A blocking write started within the next milliseconds returns by then (with what it wrote,
 // or EINTR); 0 disarms. For descriptors shared with the BBS, which stay blocking.
 void KitBoundWrite(int milliseconds);
-// In a child before exec: default dispositions and the mask the program was started with.
+// In a child before exec: default dispositions and the mask the program was started with, the
+// hang-up signals let through.
 void KitSignalsForChild();
 
 #endif

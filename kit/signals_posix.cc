@@ -95,5 +95,9 @@ void KitBoundWrite(int milliseconds) {
 
 void KitSignalsForChild() {
   for (int s : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGHUP, SIGTERM, SIGALRM}) signal(s, SIG_DFL);
-  sigprocmask(SIG_SETMASK, &originalMask, nullptr);
+  // The outer loop starts Gatewell with hang-ups held; a program Gatewell runs must get them.
+  sigset_t mask = originalMask;
+  sigdelset(&mask, SIGHUP);
+  sigdelset(&mask, SIGTERM);
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
 }

@@ -96,3 +96,12 @@ uint32_t KitConfigNumber(const char* text) {
   for (; isdigit(*p); ++p) value = value * 10u + static_cast<uint32_t>(*p - '0');
   return value;
 }
+
+int32_t KitSocketHandle(const char* text) {
+  bool number = text[0] != '\0';
+  for (const char* p = text[0] == '-' ? text + 1 : text; *p; ++p) {
+    if (!isdigit(static_cast<unsigned char>(*p))) number = false;
+  }
+  long handle = number ? KitDecimalValue(text) : INT32_MIN;
+  return static_cast<int32_t>(handle < INT32_MIN || handle > INT32_MAX ? INT32_MIN : handle);
+}

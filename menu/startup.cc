@@ -1,6 +1,5 @@
 #include "menu/startup.h"
 
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -39,15 +38,8 @@ void SetBanner() {
 // Anything but a plain number names no descriptor, and the kit refuses it; -1 names none.
 void UseSocketOption() {
   if (!Options.TSet) return;
-  const char* text = Options.T;
-  bool number = text[0] != '\0';
-  for (const char* p = text[0] == '-' ? text + 1 : text; *p; ++p) {
-    if (!isdigit(static_cast<unsigned char>(*p))) number = false;
-  }
-  long handle = number ? KitDecimalValue(text) : INT32_MIN;
   KitControl.CommType = 2;
-  KitControl.CommHandle =
-      static_cast<int32_t>(handle < INT32_MIN || handle > INT32_MAX ? INT32_MIN : handle);
+  KitControl.CommHandle = KitSocketHandle(Options.T);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #   check/      kit/kit.h, sitefiles/, screens/, check/ and menu/options.h
 #   menu/       kit/kit.h and all of the program, the generated gatewell_version.h too
 #   menu/options.h, which check/ reaches, only kit/kit.h: check/ must not reach the rest of menu/
+#   loop/       kit/kit.h, menu/options.h (the options as Gatewell reads them), gatewell_version.h
+#               and loop/
 # tests/ and fuzz/ may include anything, the kit's insides included; cycles count everywhere.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,7 +18,7 @@ import re
 import sys
 
 top = sys.argv[1]
-folders = ["kit", "sitefiles", "screens", "check", "menu", "tests", "fuzz"]
+folders = ["kit", "sitefiles", "screens", "check", "menu", "loop", "tests", "fuzz"]
 generated = {"gatewell_version.h": "menu/gatewell_version.h.in"}
 program = ("sitefiles/", "screens/", "check/", "menu/")
 rules = {
@@ -26,6 +28,8 @@ rules = {
     "check": lambda t: t in ("kit/kit.h", "menu/options.h")
     or t.startswith(("sitefiles/", "screens/", "check/")),
     "menu": lambda t: t == "kit/kit.h" or t in generated or t.startswith(program),
+    "loop": lambda t: t in ("kit/kit.h", "menu/options.h") or t in generated
+    or t.startswith("loop/"),
 }
 # Files held to a rule of their own, before their folder's.
 own_rules = {"menu/options.h": lambda t: t == "kit/kit.h"}

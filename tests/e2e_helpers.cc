@@ -41,6 +41,7 @@ DoorRun::DoorRun(const Setup& setup) : terminal_(setup.terminal) {
       close(master);
       close(slave);
     } else {
+      if (setup.ownGroup) setpgid(0, 0);
       dup2(inPipe[0], 0);
       dup2(outPipe[1], 1);
       close(inPipe[0]);
@@ -62,7 +63,8 @@ DoorRun::DoorRun(const Setup& setup) : terminal_(setup.terminal) {
     argv.push_back(const_cast<char*>(program));
     for (const std::string& a : setup.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    for (int s : {SIGPIPE, SIGINT, SIGQUIT}) signal(s, SIG_DFL);
+    for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP}) signal(s, SIG_DFL);
+    if (setup.hangUpIgnored) signal(SIGHUP, SIG_IGN);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none,
@@ -220,6 +222,26 @@ DoorRun::Setup LoopScriptRun(const std::string& dir, const std::vector<std::stri
   setup.program = shell;
   setup.args = {"./gatewell-loop.sh"};
   setup.args.insert(setup.args.end(), args.begin(), args.end());
+  setup.env = {std::string("GATEWELL=") + GATEWELL_BINARY};
+  setup.env.insert(setup.env.end(), env.begin(), env.end());
+  return setup;
+}
+
+std::vector<std::string> LoopsAtHand() {
+  std::vector<std::string> loops = {kLoopProgram};
+  for (const char* shell : {"/bin/sh", "/bin/dash", "/bin/bash"}) {
+    if (access(shell, X_OK) == 0) loops.push_back(shell);
+  }
+  return loops;
+}
+
+DoorRun::Setup LoopRun(const std::string& loop, const std::string& dir,
+                       const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  if (loop != kLoopProgram) return LoopScriptRun(dir, args, env, loop);
+  DoorRun::Setup setup;
+  setup.dir = dir;
+  setup.program = GATEWELL_LOOP_BINARY;
+  setup.args = args;
   setup.env = {std::string("GATEWELL=") + GATEWELL_BINARY};
   setup.env.insert(setup.env.end(), env.begin(), env.end());
   return setup;

@@ -17,6 +17,8 @@ class DoorRun {
     bool terminal = false;         // a pseudo-terminal in cooked mode with echo, as BBSes give
     std::string program;           // what to run instead of the built program
     int rows = 0, columns = 0;     // the pseudo-terminal's size; 0: none set
+    bool hangUpIgnored = false;    // started with SIGHUP ignored, as Synchronet starts doors
+    bool ownGroup = false;         // on pipes: a process group of its own (a terminal has one)
   };
   explicit DoorRun(const Setup& setup);
   ~DoorRun();
@@ -56,6 +58,15 @@ class DoorRun {
   std::string error_;
   int status_ = -2;
 };
+
+// The outer loops under test: "gatewell-loop" (the program) and the sample script under each
+// shell at hand (a shell's path), for the tests that hold for both.
+constexpr char kLoopProgram[] = "gatewell-loop";
+std::vector<std::string> LoopsAtHand();
+// The loop run in dir with args; its GATEWELL is the built program unless env names another.
+DoorRun::Setup LoopRun(const std::string& loop, const std::string& dir,
+                       const std::vector<std::string>& args,
+                       const std::vector<std::string>& env = {});
 
 // A site: a temporary directory with a door list, doors and a drop file.
 // The sample loop script copied into dir and run with shell, args after the script's name; its

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -164,12 +165,12 @@ TEST(MultiNode, NoDoorListIsToldToTheSysopWithoutAPathToTheCaller) {
       << lines;
 }
 
-// ---- The loop script ----
+// ---- The outer loop, the program and the sample script ----
 
-// The real loop script with a stand-in for Gatewell, which notes its arguments and ends with
-// status (after 200 it hands over a door, then ends with 100).
+// A loop with a stand-in for Gatewell, which notes its arguments and ends with status (after
+// 200 it hands over a door, then ends with 100).
 DoorRun::Setup FakeLoop(const TempDir& dir, int status, const std::vector<std::string>& args,
-                        const std::string& shell = "/bin/sh") {
+                        const std::string& loop) {
   WriteFile(dir / "fake.sh",
             "#!/bin/sh\n"
             "printf '%s|' \"$@\" >>args.txt; echo >>args.txt\n"
@@ -179,53 +180,64 @@ DoorRun::Setup FakeLoop(const TempDir& dir, int status, const std::vector<std::s
             "exit $status\n");
   chmod((dir / "fake.sh").c_str(), 0755);
   WriteFile(dir / "status", std::to_string(status) + "\n");
-  return LoopScriptRun(dir.path(), args, {"GATEWELL=./fake.sh"}, shell);
+  return LoopRun(loop, dir.path(), args, {"GATEWELL=./fake.sh"});
 }
 
 TEST(LoopScript, EndsWithGatewellsOwnStatusAndPassesItsArguments) {
-  for (const char* shell : {"/bin/sh", "/bin/dash", "/bin/bash"}) {
-    if (access(shell, X_OK) != 0) continue;
+  for (const std::string& loop : LoopsAtHand()) {
     for (int status : {0, 1, 2, 3, 4, 5, 100}) {
       TempDir dir;
-      DoorRun run(FakeLoop(dir, status, {"3", "/bbs/drop dir/node3", "/S:MENU", "/H"}, shell));
-      EXPECT_EQ(run.Finish(), status) << shell;
+      DoorRun run(FakeLoop(dir, status, {"3", "/bbs/drop dir/node3", "/S:MENU", "/H"}, loop));
+      EXPECT_EQ(run.Finish(), status) << loop;
       EXPECT_EQ(ReadFile(dir / "args.txt"),
                 "/L:DOORS.LST|/N:3|/D:/bbs/drop dir/node3|/S:MENU|/H|\n")
-          << shell;
+          << loop;
     }
   }
 }
 
 TEST(LoopScript, RunsTheDoorOnTwoHundredAndNamesNoDropFileForADash) {
-  TempDir dir;
-  DoorRun run(FakeLoop(dir, 200, {"4", "-", "/C:local.cfg"}));
-  EXPECT_EQ(run.Finish(), 100);
-  EXPECT_EQ(run.output(), "door\n");
-  EXPECT_EQ(ReadFile(dir / "args.txt"),
-            "/L:DOORS.LST|/N:4|/C:local.cfg|\n/L:DOORS.LST|/N:4|/C:local.cfg|\n");
+  for (const std::string& loop : LoopsAtHand()) {
+    TempDir dir;
+    DoorRun run(FakeLoop(dir, 200, {"4", "-", "/C:local.cfg"}, loop));
+    EXPECT_EQ(run.Finish(), 100) << loop;
+    EXPECT_EQ(run.output(), "door\n") << loop;
+    EXPECT_EQ(ReadFile(dir / "args.txt"),
+              "/L:DOORS.LST|/N:4|/C:local.cfg|\n/L:DOORS.LST|/N:4|/C:local.cfg|\n")
+        << loop;
+  }
 }
 
 TEST(LoopScript, AStaleTemporaryBatchFileIsRemovedBeforeTheFirstStart) {
-  TempDir dir;
-  MakeSite(dir);
-  // A call that ended inside a door left node 2's temporary batch file; node 3's is its own.
-  WriteFile(dir / "temp2.bat", "echo stale door\n");
-  WriteFile(dir / "door32.sys", Fixture("synchronet/door32-stdio/DOOR32.SYS"));
-  WriteFile(dir / "temp3.bat", "echo node three\n");
-  SyslogCatcher log;
-  DoorRun run(Loop(dir, {"2", "door32.sys"}, log.Env()));
-  run.Answer("[1-2]: ", "\r");
-  EXPECT_EQ(run.Finish(), 100);
-  EXPECT_FALSE(FileThere(dir / "temp2.bat"));
-  EXPECT_TRUE(FileThere(dir / "temp3.bat"));
-  EXPECT_EQ(ReadFile(dir / "DOOR.LOG").find("Returned from door"), std::string::npos);
+  for (const std::string& loop : LoopsAtHand()) {
+    TempDir dir;
+    MakeSite(dir);
+    // A call that ended inside a door left node 2's temporary batch file; node 3's is its own.
+    WriteFile(dir / "temp2.bat", "echo stale door\n");
+    WriteFile(dir / "door32.sys", Fixture("synchronet/door32-stdio/DOOR32.SYS"));
+    WriteFile(dir / "temp3.bat", "echo node three\n");
+    SyslogCatcher log;
+    DoorRun run(LoopRun(loop, dir.path(), {"2", "door32.sys"}, {log.Env()}));
+    run.Answer("[1-2]: ", "\r");
+    EXPECT_EQ(run.Finish(), 100) << loop;
+    EXPECT_FALSE(FileThere(dir / "temp2.bat")) << loop;
+    EXPECT_TRUE(FileThere(dir / "temp3.bat")) << loop;
+    EXPECT_EQ(ReadFile(dir / "DOOR.LOG").find("Returned from door"), std::string::npos) << loop;
+  }
 }
 
+// The script ends with 0, the status of a call that could not start; the program with 2, the
+// status of a usage error, and says how to get help.
 TEST(LoopScript, ANodeThatIsNoNumberStartsNothing) {
-  TempDir dir;
-  DoorRun run(FakeLoop(dir, 100, {"../1", "drop"}));
-  EXPECT_EQ(run.Finish(), 0);
-  EXPECT_FALSE(FileThere(dir / "args.txt"));
+  for (const std::string& loop : LoopsAtHand()) {
+    for (const char* node : {"../1", "1a", "123456789"}) {
+      if (loop != kLoopProgram && strlen(node) > 8) continue;  // the script takes any digits
+      TempDir dir;
+      DoorRun run(FakeLoop(dir, 100, {node, "drop"}, loop));
+      EXPECT_EQ(run.Finish(), loop == kLoopProgram ? 2 : 0) << loop << " " << node;
+      EXPECT_FALSE(FileThere(dir / "args.txt")) << loop << " " << node;
+    }
+  }
 }
 
 }  // namespace
