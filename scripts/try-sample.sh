@@ -16,4 +16,4 @@ cd "$site"
   cat door.cfg
   echo "LocalMode"
 } >try-local.cfg
-GATEWELL="$top/build/gatewell" exec ./gatewell-loop.sh 1 - /C:try-local.cfg
+exec "$top/build/gatewell-loop" 1 - /C:try-local.cfg
