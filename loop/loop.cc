@@ -127,7 +127,9 @@ int LoopMain(int argc, char** argv) {
   for (;;) {
     if (KitSuperviseHungUp()) return 1;
     int status = KitSuperviseRun(gatewell);
-    if (KitSuperviseHungUp()) return status == 200 || status >= 128 ? 1 : status;
+    // After a hang-up a door handed over (200) is not run, and a program ended by the signal
+    // passed on (128 and up) ended by the hang-up.
+    if (KitSuperviseHungUp()) return status >= 128 ? 1 : status;
     if (status != 200) return status;
     KitSuperviseRun(door);
   }
