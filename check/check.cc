@@ -98,6 +98,19 @@ void CheckDoorDir() {
   }
 }
 
+// Where a run's critical errors and warnings would go; lost when neither place takes them.
+void CheckSystemLog() {
+  char where[2400];
+  if (KitSysopLogWouldReach(where, sizeof where)) {
+    CheckInfo("sysop's messages: %s", where);
+  } else {
+    CheckFinding(CheckSeverity::Warning, "system log", 0,
+                 "%s, so a run's messages would have nowhere to go: start the system log, or let "
+                 "Gatewell write gatewell.err in the directory it starts in",
+                 where);
+  }
+}
+
 void CheckUsageLog() {
   char name[96];
   if (!UsageLogName(name, sizeof name)) {
@@ -141,6 +154,7 @@ int CheckMain(int argc, const char* const* argv) {
   CheckConfiguration(Options.CSet ? Options.C : "door.cfg", Options.CSet);
   KitControl.DropFileName = Options.D;  // as a run hands it to the kit
   CheckDropFile();                      // a run reads it before it enters DoorDir
+  CheckSystemLog();                     // gatewell.err is in the start directory
   CheckDoorDir();
   CheckUsageLog();
   CheckTribbs();

@@ -253,6 +253,13 @@ void KitSysopLog(bool critical, const char* file, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 // For the site check, which writes nothing: while muted, the sysop's messages are dropped.
 void KitSysopLogMute(bool mute);
+// For the sysop's own commands (not a door run, whose standard error is the caller's screen):
+// a message that neither the system log nor gatewell.err takes is said on standard error, once.
+void KitSysopLogTellLoss(bool tell);
+// For the site check: whether a run's messages would reach the system log or gatewell.err in
+// the start directory, tried without sending or writing anything; where they would go, or why
+// they would be lost, in why.
+bool KitSysopLogWouldReach(char* why, size_t size);
 
 // Bounded copy: always terminates, never writes past size bytes.
 void KitCopy(char* destination, size_t size, const char* source);

@@ -36,6 +36,7 @@ int WatchNodesCommand(int argc, const char* const* argv) {
     fprintf(stderr, "usage: gatewell --nodes [DIRECTORY]\n");
     return kWatchUsageError;
   }
+  KitSysopLogTellLoss(true);  // the sysop's own terminal
   return KitListNodes(ConsoleDirectory(n == 1 ? argv[2] : nullptr));
 }
 
@@ -46,5 +47,6 @@ int WatchConsoleCommand(int argc, const char* const* argv) {
     fprintf(stderr, "usage: gatewell --console NODE [DIRECTORY]\n");
     return kWatchUsageError;
   }
+  KitSysopLogTellLoss(true);  // the sysop's own terminal
   return KitConsoleAttach(static_cast<int>(node), ConsoleDirectory(n == 2 ? argv[3] : nullptr));
 }

@@ -14,6 +14,7 @@
 
 #include "sitefiles/config.h"
 #include "tests/e2e_helpers.h"
+#include "tests/syslog_catcher.h"
 #include "tests/test_helpers.h"
 
 namespace {
@@ -340,6 +341,34 @@ TEST_F(CheckSite, CallerAndSiteTextIsShownWithItsControlsVisible) {
     EXPECT_TRUE(c == '\n' || (c >= 0x20 && c != 0x7F && c != 0x9B)) << static_cast<int>(c);
   }
   EXPECT_EQ(r.output.find("\xc2\x9b"), std::string::npos) << r.output;
+}
+
+// Where a run's messages would go: the system log, else gatewell.err in the start directory,
+// else nowhere, which is worth a warning.
+TEST_F(CheckSite, SaysWhereTheRunsMessagesWouldGo) {
+  std::string noLog = "GATEWELL_SYSLOG_SOCKET=" + dir / "none.sock";
+  CheckResult fallback = Check({"/L:DOORS.LST"}, {noLog});
+  EXPECT_EQ(fallback.status, 0) << fallback.output;
+  EXPECT_NE(fallback.Starting("sysop's messages: gatewell.err (the system log " +
+                              dir / "none.sock takes none: No such file or directory)"),
+            "")
+      << fallback.output;
+  SyslogCatcher log;
+  CheckResult logged = Check({"/L:DOORS.LST"}, {log.Env()});
+  EXPECT_NE(logged.Starting("sysop's messages: the system log "), "") << logged.output;
+  EXPECT_EQ(log.Take().size(), 0u);  // looked at, nothing sent
+
+  ASSERT_EQ(symlink((dir / "elsewhere").c_str(), (dir / "gatewell.err").c_str()), 0);
+  CheckResult lost = Check({"/L:DOORS.LST"}, {noLog});
+  EXPECT_EQ(lost.status, 1) << lost.output;
+  EXPECT_TRUE(
+      lost.Has("system log: warning: the system log " +
+               dir / "none.sock takes none (No such file or directory) and gatewell.err cannot "
+                     "be written (it is a symbolic link, which is not followed), so a run's "
+                     "messages would have nowhere to go: start the system log, or let Gatewell "
+                     "write gatewell.err in the directory it starts in"))
+      << lost.output;
+  EXPECT_FALSE(FileThere(dir / "elsewhere"));
 }
 
 // A hidden door (/H): named to a caller of its level, stars to one below it.
