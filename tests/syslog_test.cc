@@ -125,8 +125,8 @@ TEST_F(SystemLogPlaces, AMessageWithNowhereToGoIsSaidOnceOnTheSysopsOwnCommand) 
   EXPECT_FALSE(FileThere(dir / "elsewhere"));
 }
 
-// The first message of a run comes before the menu: a log that does not accept must not keep
-// the caller from it, nor a hang-up from ending the run.
+// A log that does not accept must not keep the caller from the run's first words, nor a hang-up
+// from ending the run.
 TEST(SystemLogRun, AStuckLogNeverHoldsTheRunBeforeItsMenu) {
   TempDir dir;
   StuckLog stuck(dir / "log.sock");
@@ -134,13 +134,13 @@ TEST(SystemLogRun, AStuckLogNeverHoldsTheRunBeforeItsMenu) {
   WriteFile(dir / "DORINFO1.DEF", DorinfoFile("John", "Doe", 0, 20, 45));
   DoorRun::Setup s;
   s.dir = dir.path();
-  s.args = {"/L:MISSING.LST"};  // "no door list could be read": a message at once
+  s.args = {"/L:MISSING.LST"};  // the critical error: a message at once, then a pause
   s.env = {stuck.Env()};
   DoorRun run(s);
   ASSERT_TRUE(run.WaitFor(": ", 2000)) << run.output();
   run.Signal(SIGHUP);
   EXPECT_EQ(run.Finish(2000), 1);
-  EXPECT_NE(ReadFile(dir / "gatewell.err").find("no door list could be read"), std::string::npos);
+  EXPECT_NE(ReadFile(dir / "gatewell.err").find("No door list could be read."), std::string::npos);
 }
 
 }  // namespace
