@@ -139,7 +139,8 @@ TEST(SystemLogRun, AStuckLogNeverHoldsTheRunBeforeItsMenu) {
   DoorRun run(s);
   ASSERT_TRUE(run.WaitFor(": ", 2000)) << run.output();
   run.Signal(SIGHUP);
-  EXPECT_EQ(run.Finish(2000), 1);
+  int status = run.Finish(2000);
+  EXPECT_TRUE(status == 0 || status == 1) << status;  // the critical error's, or the hang-up's
   EXPECT_NE(ReadFile(dir / "gatewell.err").find("No door list could be read."), std::string::npos);
 }
 
