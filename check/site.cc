@@ -195,8 +195,8 @@ void CheckBatchFile(const char* list, int line, const char* batch) {
                    batch);
     } else {
       CheckFinding(CheckSeverity::Error, list, line,
-                   "batch file %s does not exist: a caller who picks this door gets \"Can't open "
-                   "file\"; write the batch file or mend its name",
+                   "batch file %s does not exist: a caller who picks this door is told \"That "
+                   "door cannot be started now.\"; write the batch file or mend its name",
                    batch);
     }
     return;

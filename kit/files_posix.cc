@@ -379,6 +379,62 @@ const char* KitFileError() {
   return lastFailure;
 }
 
+void KitShownPath(const char* dosName, char* out, size_t size) {
+  char path[kPathMax];
+  if (!KitHostPath(dosName, path, sizeof path)) {
+    KitCopy(out, size, dosName);
+    return;
+  }
+  ShownPath(path, out, size);
+}
+
+KitCopyResult KitCopyFileWhole(const char* fromDosName, const char* toDosName) {
+  FILE* from = OpenWithFlags(fromDosName, O_RDONLY, "r", false, nullptr);
+  if (!from) return KitCopySourceFailed;
+  char path[kPathMax];
+  char temp[kPathMax + 8];
+  const char* slash = nullptr;
+  if (KitHostPath(toDosName, path, sizeof path)) slash = strrchr(path, '/');
+  int n = snprintf(temp, sizeof temp, "%.*s.%s.tmp", slash ? static_cast<int>(slash + 1 - path) : 0,
+                   path, slash ? slash + 1 : path);
+  if (!toDosName[0] || n < 0 || static_cast<size_t>(n) >= sizeof temp) {
+    fclose(from);
+    Failed("the name is too long");
+    return KitCopyTargetFailed;
+  }
+  // Named by the target, so by the node: one that a killed run of this node left is stale.
+  unlink(temp);
+  int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    Failed(strerror(errno));
+    fclose(from);
+    return KitCopyTargetFailed;
+  }
+  unsigned char buffer[4096];
+  bool ok = true;
+  size_t got;
+  while (ok && (got = fread(buffer, 1, sizeof buffer, from)) > 0) {
+    ok = WriteAll(fd, buffer, got);
+  }
+  if (ok && ferror(from)) {
+    errno = EIO;
+    ok = false;
+  }
+  if (ok && fsync(fd) != 0) ok = false;
+  if (!ok) Failed(strerror(errno));
+  if (close(fd) != 0 && ok) {
+    Failed(strerror(errno));
+    ok = false;
+  }
+  if (ok && rename(temp, path) != 0) {
+    Failed(strerror(errno));
+    ok = false;
+  }
+  fclose(from);
+  if (!ok) unlink(temp);
+  return ok ? KitCopyOk : KitCopyWriteFailed;
+}
+
 bool KitRemoveFile(const char* dosName) {
   char path[kPathMax];
   return KitHostPath(dosName, path, sizeof path) && unlink(path) == 0;

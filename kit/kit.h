@@ -129,6 +129,9 @@ void KitKernel();
 // directory entered again, the drop file written back, the terminal restored. hangUp is
 // accepted and ignored: the BBS drops the line when the process ends.
 [[noreturn]] void KitExit(int errorLevel, bool hangUp);
+// Gives the caller time to read the last line: waits until a key comes (it stays typed ahead),
+// or milliseconds pass, while the kit is serviced (a hang-up ends the run as always).
+void KitHoldLine(int milliseconds);
 // Ends the run as the kit's own critical errors do: "Critical Error [program]: text" to the
 // caller, kept on the screen for a moment (until a key or a hang-up), the sysop's copy with
 // file and reason in the system log, then KitExit with status 0.
@@ -201,6 +204,18 @@ FILE* KitOpenFile(const char* dosName, const char* mode, KitFileStatus* status =
 FILE* KitOpenWriteKeep(const char* dosName, bool text, KitFileStatus* status = nullptr);
 // Why the last KitOpenFile or KitOpenWriteKeep that failed did, in the system's words.
 const char* KitFileError();
+// The path of a file as the sysop finds it: absolute, links resolved where it exists.
+void KitShownPath(const char* dosName, char* out, size_t size);
+enum KitCopyResult : uint8_t {
+  KitCopyOk,
+  KitCopySourceFailed,  // the file copied from cannot be opened
+  KitCopyTargetFailed,  // nothing can be created beside the target: its directory is not writable
+  KitCopyWriteFailed,   // a write, the flush to the disk, the close or the rename failed
+};
+// Copies a file byte for byte so that the target is whole or not there: a temporary file beside
+// it, every write checked, flushed to the disk, then renamed over it. On failure the target is
+// as it was and KitFileError says why.
+KitCopyResult KitCopyFileWhole(const char* fromDosName, const char* toDosName);
 // True when the file was removed.
 bool KitRemoveFile(const char* dosName);
 // True when the directory became the current one.

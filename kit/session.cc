@@ -317,6 +317,14 @@ void KitStartSession() {
   if (KitControl.LocalCall) ConsoleInvalidate(KitLocalScreen());
 }
 
+void KitHoldLine(int milliseconds) {
+  int64_t end = KitOs.MonotonicMs() + milliseconds;
+  for (int64_t left = milliseconds; left > 0 && !KitKeyWaiting();
+       left = end - KitOs.MonotonicMs()) {
+    KitService(static_cast<int>(left < kMaxWaitMs ? left : kMaxWaitMs));
+  }
+}
+
 void KitCriticalError(const char* text, const char* file, const char* reason) {
   TellCritical(text, file, reason, true);
   KitExit(0, false);

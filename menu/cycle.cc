@@ -13,40 +13,43 @@ namespace {
 
 constexpr int kErrorLevelDoor = 200;
 constexpr int kErrorLevelLeave = 100;
+constexpr char kCannotStart[] = "That door cannot be started now.";
 
-uint8_t CopyBuffer[512];
+constexpr int kReadMs = 3000;  // for the caller to read why a door did not start
+constexpr int kPathMax = 300;
 
 int ShownDoorCount(const DoorListTable& doors) {
   return doors.DoorCount > 0 ? doors.DoorCount : 0;
 }
 
-[[noreturn]] void HandOff(const DoorEntry& entry, int number, const char* tempBatchFile, bool rip) {
-  AppendHandOffLine(entry.Name, rip);
-  // Read only, so a door whose batch file is read-only still starts.
-  FILE* batch = KitOpenFile(entry.BatchFileName, "rb");
-  if (!batch) {
-    if (rip) {
-      KitPrintf("Can't open file %s", entry.BatchFileName);
-    } else {
-      KitPrintf("Can't open file");
-    }
+// The door's batch file becomes the temporary batch file whole, or the loop gets none: a door
+// that cannot be handed off is the sysop's to mend, and the caller is back at the menu.
+void HandOff(const DoorEntry& entry, int number, const char* tempBatchFile, bool rip) {
+  KitCopyResult result = KitCopyFileWhole(entry.BatchFileName, tempBatchFile);
+  if (result == KitCopyOk) {
+    AppendHandOffLine(entry.Name, rip);
+    UsageVisitBegin(VisitStateFile, number, entry.Name);
+    KitNodeInDoor(entry.Name);
+    KitExit(kErrorLevelDoor, false);
   }
-  // Cut to zero first: stale bytes of an earlier door must never follow the new ones.
-  FILE* temp = KitOpenFile(tempBatchFile, "wb");
-  if (!temp) KitPrintf("Can't create temp batch file");
-  bool handedOff = batch && temp;
-  if (handedOff) {
-    size_t n;
-    while ((n = fread(CopyBuffer, 1, sizeof CopyBuffer, batch)) > 0) {
-      if (fwrite(CopyBuffer, 1, n, temp) != n) handedOff = false;
+  char path[kPathMax];
+  if (result == KitCopySourceFailed) {
+    KitShownPath(entry.BatchFileName, path, sizeof path);
+    KitSysopLog(true, path, "door \"%s\" not started: its batch file cannot be read (%s)",
+                entry.Name, KitFileError());
+  } else {
+    KitShownPath(tempBatchFile, path, sizeof path);
+    // No door can be handed off through a directory that takes no file at all.
+    if (result == KitCopyTargetFailed) {
+      KitCriticalError("Unable to write the temporary batch file.", path, KitFileError());
     }
+    KitSysopLog(true, path,
+                "door \"%s\" not started: the temporary batch file could not be written whole "
+                "(%s)",
+                entry.Name, KitFileError());
   }
-  if (batch) fclose(batch);
-  if (temp && fclose(temp) != 0) handedOff = false;
-  // Only a door that can start is visited.
-  if (handedOff) UsageVisitBegin(VisitStateFile, number, entry.Name);
-  KitNodeInDoor(entry.Name);
-  KitExit(kErrorLevelDoor, false);
+  KitPrintf("\n\r%s\n\r", kCannotStart);
+  KitHoldLine(kReadMs);
 }
 
 [[noreturn]] void RunCycle(const MenuInputs& menu, const char* tempBatchFile, bool rip) {

@@ -150,15 +150,20 @@ TEST_F(Site, StaleTempBatchBytesNeverFollowTheNewOnes) {
   EXPECT_EQ(ReadFile(dir / "temp2.bat"), batch);
 }
 
-TEST_F(Site, MissingBatchFileStillHandsOff) {
+// Nothing is handed to the loop and nothing logged as executed: the caller reads why and picks
+// again.
+TEST_F(Site, MissingBatchFileIsNoHandOff) {
   unlink((dir / "WORDHUNT.BAT").c_str());
   DoorRun run(Run());
   run.Answer("[1-2]: ", "1\r");
-  EXPECT_EQ(run.Finish(), 200);
-  EXPECT_EQ(run.output(), Menu() + "1\r\n\fCan't open file");
-  EXPECT_TRUE(FileThere(dir / "temp2.bat"));
-  EXPECT_EQ(ReadFile(dir / "temp2.bat"), "");
-  EXPECT_TRUE(IsHandOffLine(ReadFile(dir / "DOOR.LOG")));
+  ASSERT_TRUE(run.WaitFor("\n\rThat door cannot be started now.\n\r"));
+  run.Type(" ");  // read it: the menu comes back at once
+  run.Answer("[1-2]: ", "\r");
+  EXPECT_EQ(run.Finish(), 100);
+  EXPECT_EQ(run.output(),
+            Menu() + "1\r\n\f\n\rThat door cannot be started now.\n\r" + Menu() + "\r\n\f");
+  EXPECT_FALSE(FileThere(dir / "temp2.bat"));
+  EXPECT_EQ(ReadFile(dir / "DOOR.LOG").find("Executed door"), std::string::npos);
 }
 
 TEST_F(Site, LargeBatchFileCopiedByteForByte) {

@@ -334,14 +334,20 @@ TEST(RipCycle, ChoicesThatShowTheMenuAgain) {
   }
 }
 
-TEST(RipCycle, MissingBatchFileIsNamed) {
+TEST(RipCycle, MissingBatchFileIsNoHandOff) {
   RipSite site;
   unlink((site.dir / "FIVE.BAT").c_str());
   DoorRun run(site.Run());
   run.Answer("[01-5]: ", "5\r");
-  EXPECT_EQ(run.Finish(), 200);
-  EXPECT_EQ(run.output(), RipPass() + "5\r\n" + kRipReset + "Can't open file FIVE.BAT");
-  EXPECT_TRUE(FileThere(site.dir / "temp2.bat"));
+  ASSERT_TRUE(run.WaitFor("That door cannot be started now.\n\r"));
+  run.Type(" ");
+  run.Answer("[01-5]: ", "\r");
+  EXPECT_EQ(run.Finish(), 100);
+  EXPECT_EQ(run.output().rfind(
+                RipPass() + "5\r\n" + kRipReset + "\n\rThat door cannot be started now.\n\r", 0),
+            0u)
+      << run.output();
+  EXPECT_FALSE(FileThere(site.dir / "temp2.bat"));
 }
 
 // A screen file replaces the drawing; the screen is cleared before the tries, and the RIPscrip

@@ -207,4 +207,79 @@ TEST_F(Mistakes, RefusedStartStaysOnTheScreenTooAndANormalStartHasNoPause) {
   EXPECT_EQ(normal.Finish(1000), 100);
 }
 
+// Lets another user (nobody, below) reach the test's log socket.
+void OpenToEveryone(const std::string& logEnv) {
+  std::string socket = logEnv.substr(logEnv.find('=') + 1);
+  chmod(socket.substr(0, socket.rfind('/')).c_str(), 0777);
+  chmod(socket.c_str(), 0777);
+}
+
+// A door whose batch file is gone: no hand-off, no "Executed door", the sysop told which file and
+// why, and the caller back at the menu after one line.
+TEST_F(Mistakes, DoorThatCannotBeHandedOffIsLoggedAndTheMenuComesBack) {
+  WriteFile(dir / "DOORS.LST", "F1,E1,91;Pick a door\r\nGone;GONE.BAT;0\r\nBig;BIG.BAT;0\r\n");
+  WriteFile(dir / "BIG.BAT", Repeat("echo a line of the door's batch file\n", 200));
+  WriteFile(dir / "temp2.bat", "echo the door before\n");
+  WriteFile(dir / ".temp2.bat.tmp", "left by a run of this node that was killed\n");
+  DoorRun::Setup s = Run();
+  // A file size limit cuts the copy in mid-line, as a full disk does.
+  s.args.insert(s.args.begin(),
+                {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$@\"", GATEWELL_BINARY});
+  s.program = "/bin/sh";
+  DoorRun run(s);
+  for (const char* pick : {"1\r", "2\r"}) {
+    run.Answer("Pick a door [1-2]: ", pick);
+    int64_t asked = NowMs();
+    ASSERT_TRUE(run.WaitFor("\n\rThat door cannot be started now.\n\r", 1000)) << run.output();
+    EXPECT_LT(NowMs() - asked, 1000);
+    run.Type(" ");  // read: the menu again at once
+  }
+  run.Answer("Pick a door [1-2]: ", "\r");
+  EXPECT_EQ(run.Finish(), 100);
+  EXPECT_FALSE(FileThere(dir / "temp2.bat"));  // neither the door before nor a cut copy
+  EXPECT_FALSE(FileThere(dir / ".temp2.bat.tmp"));
+  EXPECT_EQ(ReadFile(dir / "DOOR.LOG").find("Executed door"), std::string::npos);
+  std::vector<std::string> lines = log.Take();
+  EXPECT_EQ(LinesWith(lines, {"node 2: door \"Gone\" not started: its batch file cannot be read "
+                              "(No such file or directory): " +
+                              dir / "GONE.BAT"}),
+            1)
+      << Joined(lines);
+  EXPECT_EQ(LinesWith(lines, {"node 2: door \"Big\" not started: the temporary batch file could "
+                              "not be written whole (File too large): " +
+                              dir / "temp2.bat"}),
+            1)
+      << Joined(lines);
+}
+
+// A door directory that takes no file at all: every door would fail, so the call ends.
+TEST_F(Mistakes, DoorDirectoryThatCannotBeWrittenIsTheCriticalError) {
+  DoorRun::Setup s = Run();
+  if (geteuid() == 0) {  // root writes every directory: the door's user is nobody
+    OpenToEveryone(log.Env());
+    chmod(dir.path().c_str(), 0755);
+    WriteFile(dir / "DOOR.LOG", "");
+    chmod((dir / "DOOR.LOG").c_str(), 0666);
+    s.args.insert(s.args.begin(),
+                  {"--reuid=65534", "--regid=65534", "--clear-groups", GATEWELL_BINARY});
+    s.program = "/usr/bin/setpriv";
+  } else {
+    chmod(dir.path().c_str(), 0555);
+  }
+  DoorRun run(s);
+  run.Answer("Pick a door [1-1]: ", "1\r");
+  ASSERT_TRUE(
+      run.WaitFor("Critical Error [Gatewell]: Unable to write the temporary batch file.\r\n"));
+  run.Type(" ");
+  EXPECT_EQ(run.Finish(), 0);
+  chmod(dir.path().c_str(), 0755);
+  EXPECT_FALSE(FileThere(dir / "temp2.bat"));
+  std::vector<std::string> lines = log.Take();
+  EXPECT_EQ(LinesWith(lines, {"node 2: Critical Error [Gatewell]: Unable to write the temporary "
+                              "batch file. (Permission denied): " +
+                              dir / "temp2.bat"}),
+            1)
+      << Joined(lines);
+}
+
 }  // namespace
