@@ -1,3 +1,4 @@
-# A sample door that only callers of level 100 or more reach.
-printf '\n  Welcome to the sysop tools. There are none yet.\n  Press Enter. '
-read -r _
+# A sample door that only callers of level 90 or more reach.
+. ./caller.sh
+printf '\r\n  Welcome to the sysop tools. There are none yet.\r\n  Press Enter. '
+caller_line _
