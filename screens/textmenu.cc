@@ -8,6 +8,7 @@
 namespace {
 
 constexpr uint8_t kGapAttribute = 15;
+constexpr uint8_t kScreenAttribute = 15;  // bright white on black, as the text after the frame
 const char kHiddenName[] = "********";
 
 // Colour components whose character is no colour digit keep these start values.
@@ -73,6 +74,9 @@ void DrawTextMenu(const MenuInputs& menu) {
   int frameBackground = Component(menu, 1, kFrameBackground);
   int itemForeground = Component(menu, 3, kItemForeground);
   int itemBackground = Component(menu, 4, kItemBackground);
+  // The screen is cleared in the menu's colour: a terminal with a light background of its own
+  // gets the menu's black all over, not only under the frame.
+  KitSetAttrib(kScreenAttribute);
   KitClearScreen();
   KitClearInput();
   auto frame = static_cast<uint8_t>(frameBackground * 16 + frameForeground);

@@ -242,9 +242,10 @@ TEST_F(Site, AnsiCallerGetsColours) {
   DoorRun run(Run());
   run.Answer("[1-2]: ", "\r");
   EXPECT_EQ(run.Finish(), 100);
-  // Frame 0xE1: blue on brown, flashing; after the clear a full sequence starting with 0.
+  // The colour first, so the clear paints a light terminal black; frame 0xE1: blue on brown,
+  // flashing; after the clear a full sequence starting with 0.
   const std::string& out = run.output();
-  EXPECT_EQ(out.substr(0, 21), "\f\x1b[2J\x1b[H\x1b[0;5;34;43m\xC9");
+  EXPECT_EQ(out.substr(0, 33), "\x1b[0;1;37;40m\f\x1b[2J\x1b[H\x1b[0;5;34;43m\xC9");
   // Leaving flashing for bright white on black needs a reset.
   EXPECT_NE(out.find("\xBB\x1b[0;1;37;40m\n\r"), std::string::npos);
 }
