@@ -1,9 +1,13 @@
 #!/bin/sh
-# Measures the built program in a local call of the sample site: the time from start to the
-# menu's prompt (the fixed pauses of start-up included), and the processor time it uses
-# while it waits at the prompt. A benchmark, not a test: it prints numbers and fails only
-# when the program does not come up or does not end with 100.
+# Measures the built program in a call of the sample site, as a BBS starts it: the time from
+# start to the menu's prompt (the fixed pauses of start-up included) against the floor of that
+# start (the program's 20 ms pause plus a bare start of the same program, timed the same way),
+# and the processor time it uses while it waits at the prompt. The call's drop file is ENiGMA's
+# door32.sys in lower case, which the drop-file search finds last. A benchmark, not a test: it
+# prints numbers and fails only when the program does not come up or does not end with 100.
 #   scripts/bench-startup.sh [PROGRAM] [RUNS] [IDLE-SECONDS]
+# Needs perl (Debian's dpkg-dev brings it) for the timing: a shell loop that polls the output
+# costs more than the start it measures.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 program=$(cd "$(dirname "${1:-$top/build/gatewell}")" && pwd)/$(basename "${1:-gatewell}")
@@ -18,47 +22,56 @@ trap 'rm -rf "$scratch"' EXIT
 site="$scratch/site"
 cp -R "$top/examples/site" "$site"
 rm -f "$site"/DORINFO*.DEF
-printf 'LocalMode\n' >"$site/local.cfg"
-ticks_per_second=$(getconf CLK_TCK)
-
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-cpu_ticks() {  # user + system time of a process, in clock ticks
-  sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'
-}
-
-echo "program: $program"
-echo "run  start-up (ms)  idle CPU over ${idle}s (ticks of 1/${ticks_per_second}s)"
-total=0
-run=1
-while [ "$run" -le "$runs" ]; do
-  rm -f "$scratch/keys"
-  mkfifo "$scratch/keys"
-  : >"$scratch/out"
-  start=$(now_ms)
-  (cd "$site" && exec "$program" /C:local.cfg /L:DOORS.LST <"$scratch/keys" >"$scratch/out") &
-  pid=$!
-  exec 3>"$scratch/keys"
-  until grep -q "Pick a door" "$scratch/out"; do
-    kill -0 "$pid" 2>/dev/null || {
-      echo "bench-startup: the program ended before its menu" >&2
-      exit 1
+# A local call (comm type 0, rate 0) of a sysop at level 100 with 60 minutes, ANSI.
+printf '0\r\n-1\r\n0\r\nENiGMA 0.0.14\r\n1\r\nSysop\r\nsysop\r\n100\r\n60\r\n1\r\n1\r\n' \
+  >"$site/door32.sys"
+cd "$site"
+exec perl -MTime::HiRes=time,sleep -MPOSIX=:sys_wait_h -e '
+  my ($program, $runs, $idle) = @ARGV;
+  my $pause = 0.020;  # the fixed pause of start-up
+  my $tick = POSIX::sysconf(POSIX::_SC_CLK_TCK());
+  sub ticks { open(my $f, "<", "/proc/$_[0]/stat") or return 0; my $s = <$f>;
+              $s =~ s/.*\) //; my @f = split / /, $s; return $f[11] + $f[12]; }
+  # Starts the program with args; returns the pid, the seconds until its output held text, and
+  # the write end of its standard input.
+  sub start { my ($text, @args) = @_;
+    pipe(my $in_r, my $in_w) or die; pipe(my $out_r, my $out_w) or die;
+    my $t0 = time; my $pid = fork // die;
+    if (!$pid) { open(STDIN, "<&", $in_r); open(STDOUT, ">&", $out_w); exec(@args) or exit 127; }
+    close $in_r; close $out_w; my $seen = "";
+    while (index($seen, $text) < 0) {
+      my $n = sysread($out_r, my $chunk, 65536);
+      die "bench-startup: the program ended before \"$text\"\n" unless $n;
+      $seen .= $chunk;
     }
-    sleep 0.005
-  done
-  up=$(($(now_ms) - start))
-  before=$(cpu_ticks "$pid")
-  sleep "$idle"
-  after=$(cpu_ticks "$pid")
-  printf '\r' >&3
-  status=0
-  wait "$pid" || status=$?
-  exec 3>&-
-  [ "$status" -eq 100 ] || {
-    echo "bench-startup: the program ended with $status, not 100" >&2
-    exit 1
+    my $up = time - $t0;
+    # Keep draining its output so that it never blocks on a full pipe.
+    if (!fork) { close $in_w; 1 while sysread($out_r, my $c, 65536); exit 0; }
+    close $out_r;
+    return ($pid, $up, $in_w);
   }
-  printf '%3d  %15d  %d\n' "$run" "$up" $((after - before))
-  total=$((total + up))
-  run=$((run + 1))
-done
-echo "mean start-up: $((total / runs)) ms (polled every 5 ms)"
+  my $bare = 0;
+  for (1 .. $runs) {
+    my ($pid, $up, $in) = start("Gatewell", $program, "--version");
+    close $in; waitpid($pid, 0); $bare += $up;
+  }
+  my $floor = $bare / $runs + $pause;
+  print "program: $program\n";
+  print "run  start-up (ms)  idle CPU over ${idle}s (ticks of 1/${tick}s)\n";
+  my $total = 0;
+  for my $run (1 .. $runs) {
+    my ($pid, $up, $in) = start("Pick a door", $program, "/L:DOORS.LST");
+    my $before = ticks($pid); sleep($idle); my $after = ticks($pid);
+    syswrite($in, "\r"); close $in; waitpid($pid, 0);
+    my $status = $? >> 8;
+    die "bench-startup: the program ended with $status, not 100\n" unless $status == 100;
+    printf "%3d  %15.1f  %d\n", $run, $up * 1000, $after - $before;
+    $total += $up;
+  }
+  1 while waitpid(-1, WNOHANG) > 0;
+  my $mean = $total / $runs;
+  printf "mean start-up: %.1f ms\n", $mean * 1000;
+  printf "floor: %.1f ms (a bare start of %.1f ms and the %d ms pause)\n", $floor * 1000,
+         ($floor - $pause) * 1000, $pause * 1000;
+  printf "start-up against its floor: %.2fx\n", $mean / $floor;
+' "$program" "$runs" "$idle"
