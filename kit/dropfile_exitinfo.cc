@@ -121,20 +121,9 @@ bool ForThisCall(const unsigned char* b, const timespec& exitModified, const tim
          (v.alias[0] && strcasecmp(name, v.alias) == 0);
 }
 
-// The name of a file in the same directory as dosName.
-void SiblingName(const char* dosName, const char* name, char* out, size_t size) {
-  size_t dirLength = 0;
-  for (size_t i = 0; dosName[i]; ++i) {
-    if (dosName[i] == '\\' || dosName[i] == '/' || dosName[i] == ':') dirLength = i + 1;
-  }
-  snprintf(out, size, "%.*s%s", static_cast<int>(dirLength), dosName, name);
-}
-
 }  // namespace
 
-void DropReadExitInfo(const char* dropName, const timespec& dropModified, DropValues* v) {
-  char name[kDropPathSize];
-  SiblingName(dropName, "EXITINFO.BBS", name, sizeof name);
+void DropReadExitInfo(const char* name, const timespec& dropModified, DropValues* v) {
   char host[kDropPathSize];
   KitFileFacts facts{};
   if (!KitHostPath(name, host, sizeof host)) return;

@@ -1,5 +1,5 @@
-// Shared between the drop-file modules: the search, the text readers, EXITINFO.BBS and the
-// write-back. Not for the door.
+// Shared between the drop-file modules: the table of formats, the search, the readers,
+// EXITINFO.BBS and the write-back. Not for the door.
 #ifndef GATEWELL_KIT_DROPFILE_INTERNAL_H
 #define GATEWELL_KIT_DROPFILE_INTERNAL_H
 
@@ -9,16 +9,6 @@
 #include <ctime>
 
 #include "kit/kit.h"
-
-enum DropFormat : uint8_t {
-  kFormatNone,
-  kFormatDorinfo,
-  kFormatChainTxt,
-  kFormatSfDoors,
-  kFormatDoorSys,
-  kFormatCallInfo,
-  kFormatDoor32,
-};
 
 // EXITINFO.BBS layouts, told apart by the file's size.
 enum ExitLayout : uint8_t {
@@ -66,12 +56,36 @@ struct DropValues {
   bool hasComm;  // DOOR32.SYS: its comm type and handle
   uint8_t commType;
   int32_t commHandle;
+  int lineShift;  // DOOR.SYS without its line 5: from line 6 on, lines sit one earlier
 };
+
+// One drop-file format: the name a BBS gives it, its reader and the lines the write-back edits.
+// A new format is a row of kDropFormats (dropfile_formats.cc) and a reader.
+struct DropFormat {
+  const char* name;  // as the search looks for it; compared without case
+  // The node's own DORINFOn.DEF (and Synchronet's hexadecimal one) come before this name in
+  // the search, and a file named DORINFO with one or two letters or digits is of this format.
+  bool namedForNode;
+  // Fills v from the file's lines; false when no caller can be read from them.
+  bool (*read)(const TextLines& lines, DropValues* v);
+  // The lines whose numbers the write-back replaces (counted from 1; 0: not written), before
+  // the line shift.
+  struct {
+    int security, seconds, minutes;
+  } writtenBack;
+};
+
+extern const DropFormat kDropFormats[];
+extern const int kDropFormatCount;
+
+// The format of a drop file named by the end of text, compared without case; null for none.
+const DropFormat* DropFormatNamed(const char* text);
+bool DropFormatWrittenBack(const DropFormat& format);
 
 // What was read, for the write-back at exit.
 struct ReadState {
-  DropFormat format;  // kFormatNone: nothing to write back into a text file
-  int lineShift;      // DOOR.SYS without its line 5: later lines sit one earlier
+  const DropFormat* format;  // null: nothing to write back into a text file
+  int lineShift;             // as DropValues.lineShift
   char path[kDropPathSize];
   unsigned char bytes[kDropKeptSize];
   size_t length;
@@ -85,13 +99,17 @@ struct ReadState {
 
 extern ReadState gDropRead;
 
-// Text readers (dropfile_text.cc, dropfile_door32.cc). Each fills v from the file's lines and
-// tells whether a caller could be read from them; shift is DOOR.SYS's missing line 5.
+// The readers of the formats (dropfile_text.cc, dropfile_door32.cc).
+bool ReadDorinfo(const TextLines& lines, DropValues* v);
+bool ReadChainTxt(const TextLines& lines, DropValues* v);
+bool ReadSfDoors(const TextLines& lines, DropValues* v);
+bool ReadDoorSys(const TextLines& lines, DropValues* v);
+bool ReadCallInfo(const TextLines& lines, DropValues* v);
+bool ReadDoor32(const TextLines& lines, DropValues* v);
+
+// The small readers the formats share (dropfile_shared.cc).
 void DropReadLines(FILE* file, TextLines* lines);
 bool DropTextFileLooksBinary(const char* dosName);
-bool DropReadText(DropFormat format, const TextLines& lines, DropValues* v, int* shift);
-bool ReadDoor32(const TextLines& lines, DropValues* v);
-// Shared small readers.
 const char* DropLine(const TextLines& lines, int n);
 bool DropNumber(const char* text, long* value);
 bool DropStartsWith(const char* text, const char* prefix);
@@ -103,12 +121,13 @@ void DropSetRate(DropValues* v, long rate);
 void DropSetGraphics(DropValues* v, bool ansi, bool avatar, bool rip);
 bool DropHasCaller(const DropValues& v);
 
-// EXITINFO.BBS beside the drop file dosName (dropfile_exitinfo.cc): laid over v when it was
-// written for this call, remembered for the write-back.
-void DropReadExitInfo(const char* dosName, const timespec& dropModified, DropValues* v);
+// EXITINFO.BBS beside the drop file, named exitName (dropfile_exitinfo.cc): laid over v when
+// it was written for this call, remembered for the write-back.
+void DropReadExitInfo(const char* exitName, const timespec& dropModified, DropValues* v);
 void DropWriteExitInfo(const KitControlBlock* control);
 
-// Reading a small file whole; false when it does not open or is longer than size.
+// Files (dropfile_shared.cc). Reading a small file whole; false when it does not open or is
+// longer than size.
 bool DropReadBytes(const char* dosName, unsigned char* buffer, size_t size, size_t* length);
 // The absolute host path of a DOS name, so that the write-back does not depend on the
 // directory that is current at exit.

@@ -3,7 +3,6 @@
 // block.
 #include <strings.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,7 +17,6 @@ ReadState gDropRead;
 namespace {
 
 constexpr uint32_t kUnknownRate = 38400;  // a remote call whose file gives no rate
-constexpr int kCandidates = 8;
 
 TextLines gLines;
 
@@ -75,10 +73,6 @@ void Apply(const DropValues& v, KitControlBlock* control) {
   }
 }
 
-bool WrittenBack(DropFormat format) {
-  return format == kFormatChainTxt || format == kFormatSfDoors || format == kFormatDoorSys;
-}
-
 void FactsOf(const char* dosName, KitFileFacts* facts) {
   char host[kDropPathSize];
   *facts = KitFileFacts{};
@@ -86,66 +80,59 @@ void FactsOf(const char* dosName, KitFileFacts* facts) {
   if (KitHostPath(dosName, host, sizeof host)) KitFileOs.Facts(host, facts);
 }
 
+// The name of a file in the same directory as dosName.
+void SiblingName(const char* dosName, const char* name, char* out, size_t size) {
+  size_t dirLength = 0;
+  for (size_t i = 0; dosName[i]; ++i) {
+    if (dosName[i] == '\\' || dosName[i] == '/' || dosName[i] == ':') dirLength = i + 1;
+  }
+  snprintf(out, size, "%.*s%s", static_cast<int>(dirLength), dosName, name);
+}
+
+// A drop file to read: its name as the BBS or the search names it, the name it is opened by
+// (as its directory has it), the EXITINFO.BBS beside it (null: none) and its format.
+struct Candidate {
+  char name[kDropPathSize];
+  char opened[kDropPathSize];
+  char exitInfo[kDropPathSize];
+  const DropFormat* format;
+  timespec modified;
+};
+
 // Reads one regular file of a known format; false when no caller can be read from it.
-bool TryFile(const char* dosName, DropFormat format, const timespec& modified,
-             KitControlBlock* control) {
-  if (DropTextFileLooksBinary(dosName)) {
-    SetProblem(dosName, "the drop file is not a text file");
+bool TryFile(const Candidate& c, KitControlBlock* control) {
+  if (DropTextFileLooksBinary(c.opened)) {
+    SetProblem(c.opened, "the drop file is not a text file");
     return false;
   }
-  FILE* file = KitOpenFile(dosName, "r");
+  FILE* file = KitOpenFile(c.opened, "r");
   if (!file) {
-    SetProblem(dosName, "the drop file cannot be opened");
+    SetProblem(c.opened, "the drop file cannot be opened");
     return false;
   }
   DropReadLines(file, &gLines);
   fclose(file);
   DropValues v{};
-  int shift = 0;
-  if (!DropReadText(format, gLines, &v, &shift)) {
-    SetProblem(dosName, "no caller can be read from the drop file");
+  if (!c.format->read(gLines, &v)) {
+    SetProblem(c.opened, "no caller can be read from the drop file");
     return false;
   }
-  DropReadExitInfo(dosName, modified, &v);
+  if (c.exitInfo[0]) DropReadExitInfo(c.exitInfo, c.modified, &v);
   Apply(v, control);
-  KitCopy(gUsed, sizeof gUsed, dosName);
+  KitCopy(gUsed, sizeof gUsed, c.name);
   gDropRead.security = control->Security;
   gDropRead.minutes = control->MinutesLeft;
-  if (WrittenBack(format) && DropAbsolutePath(dosName, gDropRead.path, sizeof gDropRead.path) &&
-      DropReadBytes(dosName, gDropRead.bytes, sizeof gDropRead.bytes, &gDropRead.length)) {
-    gDropRead.format = format;
-    gDropRead.lineShift = shift;
+  if (DropFormatWrittenBack(*c.format) &&
+      DropAbsolutePath(c.opened, gDropRead.path, sizeof gDropRead.path) &&
+      DropReadBytes(c.opened, gDropRead.bytes, sizeof gDropRead.bytes, &gDropRead.length)) {
+    gDropRead.format = c.format;
+    gDropRead.lineShift = v.lineShift;
   }
   return true;
 }
 
-// The format of a drop file named by the end of text, compared without case.
-DropFormat NamedFormat(const char* text) {
-  size_t length = strlen(text);
-  auto endsWith = [&](const char* suffix) {
-    size_t n = strlen(suffix);
-    return length >= n && strncasecmp(text + length - n, suffix, n) == 0;
-  };
-  // DORINFO, one or two letters or digits of the node (Synchronet's are hexadecimal), .DEF.
-  for (size_t digits = 1; digits <= 2; ++digits) {
-    size_t name = 7 + digits + 4;
-    if (length < name || !endsWith(".DEF")) break;
-    const char* start = text + length - name;
-    if (strncasecmp(start, "DORINFO", 7) == 0 && isalnum(static_cast<unsigned char>(start[7])) &&
-        isalnum(static_cast<unsigned char>(start[6 + digits]))) {
-      return kFormatDorinfo;
-    }
-  }
-  if (endsWith("CHAIN.TXT")) return kFormatChainTxt;
-  if (endsWith("SFDOORS.DAT")) return kFormatSfDoors;
-  if (endsWith("DOOR.SYS")) return kFormatDoorSys;
-  if (endsWith("CALLINFO.BBS")) return kFormatCallInfo;
-  if (endsWith("DOOR32.SYS")) return kFormatDoor32;
-  return kFormatNone;
-}
-
 // A file named as the drop file itself (BBSDir, or the file of the call).
-bool TryNamedFile(const char* dosName, DropFormat format, KitControlBlock* control) {
+bool TryNamedFile(const char* dosName, const DropFormat* format, KitControlBlock* control) {
   KitFileFacts facts;
   FactsOf(dosName, &facts);
   if (facts.kind != KitKindRegular) {
@@ -155,7 +142,17 @@ bool TryNamedFile(const char* dosName, DropFormat format, KitControlBlock* contr
     SetProblem(dosName, text);
     return false;
   }
-  return TryFile(dosName, format, facts.modified, control);
+  if (!format) {
+    SetProblem(dosName, "the drop file is of a format Gatewell does not know");
+    return false;
+  }
+  static Candidate c;
+  KitCopy(c.name, sizeof c.name, dosName);
+  KitCopy(c.opened, sizeof c.opened, dosName);
+  SiblingName(dosName, "EXITINFO.BBS", c.exitInfo, sizeof c.exitInfo);
+  c.format = format;
+  c.modified = facts.modified;
+  return TryFile(c, control);
 }
 
 bool DropDirectoryOf(const char* bbsDir, int index, char* dir, size_t size) {
@@ -173,12 +170,6 @@ bool DropDirectoryOf(const char* bbsDir, int index, char* dir, size_t size) {
   return true;
 }
 
-struct Candidate {
-  char name[kDropPathSize];
-  DropFormat format;
-  timespec modified;
-};
-
 // Files a BBS writes at once lie less than a second apart; among them the order of the list
 // holds.
 bool Newer(const timespec& a, const timespec& b) {
@@ -188,40 +179,88 @@ bool Newer(const timespec& a, const timespec& b) {
   return difference >= kAtOnceNs;
 }
 
-// The candidates of one directory, newest first; among equals the order of the list.
+// A name the search looks for in a directory, and the entry of the directory that is it.
+struct Wanted {
+  const char* name;
+  const DropFormat* format;  // null: EXITINFO.BBS
+  bool nodeOwn;              // this node's own DORINFO name
+  bool exact;                // the directory has the name as written
+  char found[256];           // "" while the directory has none
+};
+
+constexpr int kMaxWanted = 16;
+
+struct WantedList {
+  Wanted wanted[kMaxWanted];
+  int count;
+};
+
+void Want(WantedList* list, const char* name, const DropFormat* format, bool nodeOwn) {
+  if (list->count == kMaxWanted) return;
+  list->wanted[list->count++] = Wanted{name, format, nodeOwn, false, ""};
+}
+
+// One entry of the directory against every wanted name: the name as written wins, as it does
+// when a file is opened, else the directory's first entry that matches it without case.
+void MatchEntry(const char* entry, void* context) {
+  auto* list = static_cast<WantedList*>(context);
+  for (int i = 0; i < list->count; ++i) {
+    Wanted& w = list->wanted[i];
+    if (w.exact || strcasecmp(entry, w.name) != 0) continue;
+    w.exact = strcmp(entry, w.name) == 0;
+    if (w.exact || !w.found[0]) KitCopy(w.found, sizeof w.found, entry);
+  }
+}
+
+// Finds the wanted names in dir with one listing of it. A directory that cannot be listed (one
+// that may only be searched) gets each name as written, found or not by opening it.
+void FindInDirectory(const char* dir, WantedList* list) {
+  char host[kDropPathSize] = "";
+  bool listed = (!dir[0] || (KitHostPath(dir, host, sizeof host) && host[0])) &&
+                KitFileOs.List(host, MatchEntry, list);
+  if (listed) return;
+  for (int i = 0; i < list->count; ++i) {
+    KitCopy(list->wanted[i].found, sizeof list->wanted[i].found, list->wanted[i].name);
+  }
+}
+
+// The candidates of one directory, newest first; among equals the order of the table.
 int ListCandidates(const char* dir, unsigned node, const char* nodeName, Candidate* candidates) {
-  struct Entry {
-    const char* name;
-    DropFormat format;
-  };
   char hexName[16];
   bool hex = DropFileHexDorinfoName(node, hexName, sizeof hexName);
-  // Above node 35 the name of the node is DORINFO1.DEF, which is the generic one below.
-  bool named = strcasecmp(nodeName, "DORINFO1.DEF") != 0;
-  const Entry entries[kCandidates] = {
-      {named ? nodeName : nullptr, kFormatDorinfo},
-      {hex ? hexName : nullptr, kFormatDorinfo},
-      {"DORINFO1.DEF", kFormatDorinfo},
-      {"CHAIN.TXT", kFormatChainTxt},
-      {"SFDOORS.DAT", kFormatSfDoors},
-      {"DOOR.SYS", kFormatDoorSys},
-      {"CALLINFO.BBS", kFormatCallInfo},
-      {"DOOR32.SYS", kFormatDoor32},
-  };
+  static WantedList list;
+  list.count = 0;
+  for (int i = 0; i < kDropFormatCount; ++i) {
+    const DropFormat* format = &kDropFormats[i];
+    if (format->namedForNode) {
+      // Above node 35 the name of the node is the generic one of the table.
+      if (strcasecmp(nodeName, format->name) != 0) Want(&list, nodeName, format, true);
+      if (hex) Want(&list, hexName, format, true);
+    }
+    Want(&list, format->name, format, false);
+  }
+  Want(&list, "EXITINFO.BBS", nullptr, false);
+  FindInDirectory(dir, &list);
+  char exitInfo[kDropPathSize] = "";
+  const Wanted& exit = list.wanted[list.count - 1];
+  if (!exit.format && exit.found[0]) KitJoinPath(dir, exit.found, exitInfo, sizeof exitInfo);
   int count = 0;
   bool ownDorinfo = false;
-  for (int i = 0; i < kCandidates; ++i) {
-    if (!entries[i].name) continue;
+  for (int i = 0; i < list.count; ++i) {
+    const Wanted& w = list.wanted[i];
+    if (!w.format || !w.found[0]) continue;
     // DORINFO1.DEF beside this node's own DORINFO belongs to node 1's caller.
-    if (i == 2 && ownDorinfo) continue;
+    if (w.format->namedForNode && !w.nodeOwn && ownDorinfo) continue;
     Candidate& c = candidates[count];
-    KitJoinPath(dir, entries[i].name, c.name, sizeof c.name);
+    KitJoinPath(dir, w.found, c.opened, sizeof c.opened);
     KitFileFacts facts;
-    FactsOf(c.name, &facts);
+    FactsOf(c.opened, &facts);
     if (facts.kind != KitKindRegular) continue;
+    KitJoinPath(dir, w.name, c.name, sizeof c.name);
+    KitCopy(c.exitInfo, sizeof c.exitInfo, exitInfo);
     c.modified = facts.modified;
-    if (i < 2) ownDorinfo = true;
-    c.format = entries[i].format;
+    if (w.nodeOwn) ownDorinfo = true;
+    c.format = w.format;
     int at = count++;
     while (at > 0 && Newer(c.modified, candidates[at - 1].modified)) --at;
     if (at != count - 1) {
@@ -235,10 +274,10 @@ int ListCandidates(const char* dir, unsigned node, const char* nodeName, Candida
 
 bool SearchDirectory(const char* dir, const char* nodeName, KitControlBlock* control, char* used,
                      size_t usedSize) {
-  static Candidate candidates[kCandidates];
+  static Candidate candidates[kMaxWanted];
   int count = ListCandidates(dir, control->Node, nodeName, candidates);
   for (int i = 0; i < count; ++i) {
-    if (TryFile(candidates[i].name, candidates[i].format, candidates[i].modified, control)) {
+    if (TryFile(candidates[i], control)) {
       KitCopy(used, usedSize, candidates[i].name);
       return true;
     }
@@ -259,39 +298,10 @@ bool ReadCallFile(const char* given, KitControlBlock* control) {
     if (!gProblem[0]) SetProblem(given, "the drop-file directory holds no drop file");
     return false;
   }
-  DropFormat format = NamedFormat(given);
-  if (facts.kind == KitKindRegular && format == kFormatNone) {
-    SetProblem(given, "the drop file is of a format Gatewell does not know");
-    return false;
-  }
-  return TryNamedFile(given, format, control);
+  return TryNamedFile(given, DropFormatNamed(given), control);
 }
 
 }  // namespace
-
-bool DropReadBytes(const char* dosName, unsigned char* buffer, size_t size, size_t* length) {
-  FILE* file = KitOpenFile(dosName, "rb");
-  if (!file) return false;
-  size_t n = fread(buffer, 1, size, file);
-  bool whole = n < size || getc(file) == EOF;
-  fclose(file);
-  *length = n;
-  return whole;
-}
-
-void DropSysopPath(const char* dosName, char* out, size_t size) {
-  char host[kDropPathSize];
-  if (KitHostPath(dosName, host, sizeof host)) {
-    KitFileOs.ShownPath(host, out, size);
-  } else {
-    KitCopy(out, size, dosName);
-  }
-}
-
-bool DropAbsolutePath(const char* dosName, char* out, size_t size) {
-  char host[kDropPathSize];
-  return KitHostPath(dosName, host, sizeof host) && KitFileOs.AbsolutePath(host, out, size);
-}
 
 void DropFileDorinfoName(unsigned node, char* name, size_t size) {
   if (node <= 9) {
@@ -329,12 +339,12 @@ const char* DropFileProblem(const char** file) {
 }
 
 bool DropFileRead(KitControlBlock* control) {
-  gDropRead.format = kFormatNone;
+  gDropRead.format = nullptr;
   gDropRead.exitLayout = kExitNone;
   gProblem[0] = gProblemFile[0] = gUsed[0] = '\0';
   if (const char* given = DropFileGiven(control)) return ReadCallFile(given, control);
-  DropFormat named = NamedFormat(control->BBSDir);
-  if (named != kFormatNone) return TryNamedFile(control->BBSDir, named, control);
+  const DropFormat* named = DropFormatNamed(control->BBSDir);
+  if (named) return TryNamedFile(control->BBSDir, named, control);
   char nodeName[16];
   DropFileDorinfoName(control->Node, nodeName, sizeof nodeName);
   char dir[kDropPathSize];

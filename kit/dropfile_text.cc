@@ -1,99 +1,11 @@
 // The text drop files: DORINFOx.DEF, DOOR.SYS, CHAIN.TXT, SFDOORS.DAT and CALLINFO.BBS, read
-// line by line into the caller's values, and the small readers they share with DOOR32.SYS.
+// line by line into the caller's values.
 #include <strings.h>
 
-#include <cctype>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include "kit/dropfile_internal.h"
-
-void DropTrim(char* text) {
-  size_t length = strlen(text);
-  while (length && isspace(static_cast<unsigned char>(text[length - 1]))) text[--length] = '\0';
-  size_t start = 0;
-  while (isspace(static_cast<unsigned char>(text[start]))) ++start;
-  if (start) memmove(text, text + start, length - start + 1);
-}
-
-namespace {
-
-// Reads one line into buffer, keeping at most size - 1 bytes and skipping the rest of a longer
-// one so that line numbers stay right. False at the end of the file.
-bool ReadLine(FILE* file, char* buffer, size_t size) {
-  size_t used = 0;
-  int c;
-  bool any = false;
-  while ((c = getc(file)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    if (used + 1 < size) buffer[used++] = static_cast<char>(c);
-  }
-  buffer[used] = '\0';
-  return any;
-}
-
-}  // namespace
-
-void DropReadLines(FILE* file, TextLines* lines) {
-  lines->count = 0;
-  while (lines->count < kDropMaxLines &&
-         ReadLine(file, lines->text[lines->count], sizeof lines->text[0])) {
-    DropTrim(lines->text[lines->count]);
-    ++lines->count;
-  }
-}
-
-// Line n, counted from 1; "" when the file has fewer lines.
-const char* DropLine(const TextLines& lines, int n) {
-  return n >= 1 && n <= lines.count ? lines.text[n - 1] : "";
-}
-
-// A number at the start of text (blanks, a sign, at least one digit); trailing text ignored.
-bool DropNumber(const char* text, long* value) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  while (isspace(*p)) ++p;
-  if (*p == '+' || *p == '-') ++p;
-  if (!isdigit(*p)) return false;
-  *value = KitDecimalValue(text);
-  return true;
-}
-
-bool DropStartsWith(const char* text, const char* prefix) {
-  return strncasecmp(text, prefix, strlen(prefix)) == 0;
-}
-
-namespace {
-
-int16_t ClampMinutes(long minutes) {
-  if (minutes < 0) return 0;
-  return minutes > INT16_MAX ? INT16_MAX : static_cast<int16_t>(minutes);
-}
-
-}  // namespace
-
-void DropSetSecurity(DropValues* v, const char* text) {
-  long value;
-  if (!DropNumber(text, &value)) return;
-  v->hasSecurity = true;
-  // Clamped, not wrapped: a "-1" must never read as the highest level.
-  v->security = static_cast<uint16_t>(value < 0 ? 0 : value > 0xFFFF ? 0xFFFF : value);
-}
-
-void DropSetMinutes(DropValues* v, const char* text) {
-  long value;
-  if (!DropNumber(text, &value)) return;
-  v->hasMinutes = true;
-  v->minutes = ClampMinutes(value);
-}
-
-void DropSetSeconds(DropValues* v, const char* text) {
-  long value;
-  if (!DropNumber(text, &value)) return;
-  v->hasMinutes = true;
-  v->minutes = ClampMinutes(value / 60);
-}
 
 namespace {
 
@@ -103,17 +15,6 @@ void SetScreenLength(DropValues* v, const char* text) {
   v->hasScreenLength = true;
   v->screenLength = value > 255 ? 255 : static_cast<uint8_t>(value);
 }
-
-}  // namespace
-
-void DropSetRate(DropValues* v, long rate) {
-  if (rate < 0) return;
-  v->hasRate = true;
-  v->rate = rate > static_cast<long>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(rate);
-  if (rate == 0) v->local = true;
-}
-
-namespace {
 
 void SetRateText(DropValues* v, const char* text) {
   long value;
@@ -129,17 +30,6 @@ void SetPort(DropValues* v, const char* text, bool zeroIsLocal) {
   v->port = value == 0 ? 255 : static_cast<uint8_t>(value - 1);
   if (value == 0 && zeroIsLocal) v->local = true;
 }
-
-}  // namespace
-
-void DropSetGraphics(DropValues* v, bool ansi, bool avatar, bool rip) {
-  v->hasGraphics = true;
-  v->ansi = ansi;
-  v->avatar = avatar;
-  v->rip = rip;
-}
-
-namespace {
 
 // first + " " + last, or first alone; ProBoard writes blanks inside a last name as '_'.
 void JoinName(const char* first, const char* last, char* out, size_t size) {
@@ -160,14 +50,17 @@ void JoinName(const char* first, const char* last, char* out, size_t size) {
   }
 }
 
-}  // namespace
-
-// A file from which a caller can be read: a name, or a sound security level or time.
-bool DropHasCaller(const DropValues& v) {
-  return v.userName[0] || v.hasSecurity || v.hasMinutes;
+// IcyBoard leaves out line 5, so every later line sits one earlier: seen as a graphics code on
+// line 19 where the minutes belong.
+int DoorSysShift(const TextLines& l) {
+  long value;
+  const char* graphics = DropLine(l, 19);
+  bool code = DropStartsWith(graphics, "GR") || DropStartsWith(graphics, "NG") ||
+              DropStartsWith(graphics, "7E") || DropStartsWith(graphics, "RIP");
+  return code && !DropNumber(graphics, &value) && DropNumber(DropLine(l, 18), &value) ? 1 : 0;
 }
 
-namespace {
+}  // namespace
 
 bool ReadDorinfo(const TextLines& l, DropValues* v) {
   KitCopy(v->systemName, sizeof v->systemName, DropLine(l, 1));
@@ -189,17 +82,8 @@ bool ReadDorinfo(const TextLines& l, DropValues* v) {
   return DropHasCaller(*v);
 }
 
-// IcyBoard leaves out line 5, so every later line sits one earlier: seen as a graphics code on
-// line 19 where the minutes belong.
-int DoorSysShift(const TextLines& l) {
-  long value;
-  const char* graphics = DropLine(l, 19);
-  bool code = DropStartsWith(graphics, "GR") || DropStartsWith(graphics, "NG") ||
-              DropStartsWith(graphics, "7E") || DropStartsWith(graphics, "RIP");
-  return code && !DropNumber(graphics, &value) && DropNumber(DropLine(l, 18), &value) ? 1 : 0;
-}
-
-bool ReadDoorSys(const TextLines& l, int shift, DropValues* v) {
+bool ReadDoorSys(const TextLines& l, DropValues* v) {
+  int shift = v->lineShift = DoorSysShift(l);
   auto at = [&](int n) { return DropLine(l, n >= 6 ? n - shift : n); };
   SetPort(v, at(1), true);
   SetRateText(v, at(2));
@@ -286,49 +170,4 @@ bool ReadCallInfo(const TextLines& l, DropValues* v) {
   if (strcasecmp(DropLine(l, 28), "LOCAL") == 0) v->local = true;
   SetPort(v, DropLine(l, 29), true);
   return DropHasCaller(*v);
-}
-
-// A drop file is a few kilobytes: its start tells enough.
-constexpr long kLookedAtBytes = 65536;
-
-}  // namespace
-
-// Binary is what no writer of drop files makes: a NUL, or no line end at all. Control bytes in a
-// field (a caller's name may hold any) are the reader's to make harmless, not a reason to refuse
-// the call.
-bool DropTextFileLooksBinary(const char* dosName) {
-  FILE* file = KitOpenFile(dosName, "rb");
-  if (!file) return false;
-  long bytes = 0;
-  bool nul = false, lineEnd = false;
-  int c;
-  while (bytes < kLookedAtBytes && (c = getc(file)) != EOF && c != 0x1A) {
-    ++bytes;
-    if (c == 0) nul = true;
-    if (c == '\n' || c == '\r') lineEnd = true;
-  }
-  fclose(file);
-  return nul || (bytes > 0 && !lineEnd);
-}
-
-bool DropReadText(DropFormat format, const TextLines& lines, DropValues* v, int* shift) {
-  *shift = 0;
-  switch (format) {
-    case kFormatDorinfo:
-      return ReadDorinfo(lines, v);
-    case kFormatDoorSys:
-      *shift = DoorSysShift(lines);
-      return ReadDoorSys(lines, *shift, v);
-    case kFormatChainTxt:
-      return ReadChainTxt(lines, v);
-    case kFormatSfDoors:
-      return ReadSfDoors(lines, v);
-    case kFormatCallInfo:
-      return ReadCallInfo(lines, v);
-    case kFormatDoor32:
-      return ReadDoor32(lines, v);
-    case kFormatNone:
-      break;
-  }
-  return false;
 }

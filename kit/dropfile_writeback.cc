@@ -5,7 +5,6 @@
 
 #include "kit/dropfile.h"
 #include "kit/dropfile_internal.h"
-#include "kit/files_platform.h"
 
 namespace {
 
@@ -73,28 +72,16 @@ long SecondsToWrite(int16_t minutes) {
 void WriteTextFile(const KitControlBlock* control) {
   LineEdit edits[3];
   int count = 0;
-  bool timeChanged = control->MinutesLeft != gDropRead.minutes;
-  bool securityChanged = control->Security != gDropRead.security;
+  const auto& lines = gDropRead.format->writtenBack;
+  // As the reader saw them: from line 6 on, DOOR.SYS without its line 5 sits one earlier.
+  auto at = [](int n) { return n >= 6 ? n - gDropRead.lineShift : n; };
   long minutes = control->MinutesLeft < 0 ? 0 : control->MinutesLeft;
-  int shift = gDropRead.lineShift;
-  switch (gDropRead.format) {
-    case kFormatDoorSys:
-      if (securityChanged) edits[count++] = {15 - shift, control->Security};
-      if (timeChanged) {
-        edits[count++] = {18 - shift, SecondsToWrite(control->MinutesLeft)};
-        edits[count++] = {19 - shift, minutes};
-      }
-      break;
-    case kFormatChainTxt:
-      if (securityChanged) edits[count++] = {11, control->Security};
-      if (timeChanged) edits[count++] = {16, SecondsToWrite(control->MinutesLeft)};
-      break;
-    case kFormatSfDoors:
-      if (timeChanged) edits[count++] = {7, minutes};
-      if (securityChanged) edits[count++] = {11, control->Security};
-      break;
-    default:
-      break;
+  if (lines.security && control->Security != gDropRead.security) {
+    edits[count++] = {at(lines.security), control->Security};
+  }
+  if (control->MinutesLeft != gDropRead.minutes) {
+    if (lines.seconds) edits[count++] = {at(lines.seconds), SecondsToWrite(control->MinutesLeft)};
+    if (lines.minutes) edits[count++] = {at(lines.minutes), minutes};
   }
   if (count == 0) return;
   static unsigned char out[kDropKeptSize + 512];
@@ -104,18 +91,12 @@ void WriteTextFile(const KitControlBlock* control) {
 
 }  // namespace
 
-void DropReplaceFile(const char* path, const unsigned char* data, size_t length) {
-  if (!KitFileOs.Replace(path, data, length, KitControl.Node)) {
-    KitSysopLog(false, path, "the caller's time and level could not be written back");
-  }
-}
-
 void DropFileWriteBack(const KitControlBlock* control) {
   if (gDropRead.exitLayout != kExitNone) {
     DropWriteExitInfo(control);
-  } else if (gDropRead.format != kFormatNone) {
+  } else if (gDropRead.format) {
     WriteTextFile(control);
   }
-  gDropRead.format = kFormatNone;
+  gDropRead.format = nullptr;
   gDropRead.exitLayout = kExitNone;
 }

@@ -1,5 +1,6 @@
-// The file-system seam of the drop files: what a file is, its absolute path and replacing it
-// whole. Tests replace these to see or fail the write-back without touching a disk.
+// The file-system seam of the drop files: a directory's names, what a file is, its absolute
+// path and replacing it whole. Tests replace these to see or fail the write-back without touching a
+// disk.
 #ifndef GATEWELL_KIT_FILES_PLATFORM_H
 #define GATEWELL_KIT_FILES_PLATFORM_H
 
@@ -15,6 +16,9 @@ struct KitFileFacts {
 };
 
 struct KitFileOps {
+  // Hands each name of the directory ("" is the current one) but "." and ".." to each, in the
+  // directory's order; false when it cannot be read.
+  bool (*List)(const char* hostDir, void (*each)(const char* name, void* context), void* context);
   // Follows symbolic links.
   void (*Facts)(const char* hostPath, KitFileFacts* facts);
   // The path with links resolved; false when it does not exist.

@@ -243,6 +243,18 @@ FILE* OpenWithFlags(const char* dosName, int flags, const char* streamMode, bool
   return f;
 }
 
+bool ListDirectory(const char* hostDir, void (*each)(const char* name, void* context),
+                   void* context) {
+  DIR* d = opendir(hostDir[0] ? hostDir : ".");
+  if (!d) return false;
+  while (dirent* e = readdir(d)) {
+    if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+    each(e->d_name, context);
+  }
+  closedir(d);
+  return true;
+}
+
 void FileFacts(const char* hostPath, KitFileFacts* facts) {
   struct stat st;
   *facts = KitFileFacts{};
@@ -315,7 +327,7 @@ bool ReplaceWhole(const char* path, const void* data, size_t length, unsigned no
 
 }  // namespace
 
-KitFileOps KitFileOs = {FileFacts, AbsolutePath, ShownPath, ReplaceWhole};
+KitFileOps KitFileOs = {ListDirectory, FileFacts, AbsolutePath, ShownPath, ReplaceWhole};
 
 bool KitHostPath(const char* dosName, char* path, size_t size) {
   if (!dosName || size == 0) return false;

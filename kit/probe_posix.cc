@@ -1,6 +1,5 @@
 // What the site check asks of the file system: a directory's names, and which drop file a call
 // would read. The drop file's values come from the run's own search and readers.
-#include <dirent.h>
 #include <strings.h>
 
 #include <climits>
@@ -8,25 +7,45 @@
 #include <cstring>
 
 #include "kit/dropfile.h"
+#include "kit/dropfile_internal.h"
+#include "kit/files_platform.h"
 #include "kit/kit.h"
 
 namespace {
 
 constexpr size_t kPathSize = PATH_MAX;
 
+// The names the search looks for, in words: "the newest of DORINFO2.DEF (else DORINFO1.DEF),
+// CHAIN.TXT, ... and DOOR32.SYS".
+void DescribeNames(const KitControlBlock* control, char* out, size_t size) {
+  int used = snprintf(out, size, "the newest of ");
+  for (int i = 0; i < kDropFormatCount && used >= 0 && static_cast<size_t>(used) < size; ++i) {
+    const DropFormat& format = kDropFormats[i];
+    char name[128];
+    if (format.namedForNode) {
+      char nodeName[16], hexName[16];
+      DropFileDorinfoName(control->Node, nodeName, sizeof nodeName);
+      char hex[40] = "";
+      if (DropFileHexDorinfoName(control->Node, hexName, sizeof hexName)) {
+        snprintf(hex, sizeof hex, " or %s", hexName);
+      }
+      char generic[40] = "";
+      if (strcasecmp(nodeName, format.name) != 0) {
+        snprintf(generic, sizeof generic, " (else %s)", format.name);
+      }
+      snprintf(name, sizeof name, "%s%s%s", nodeName, hex, generic);
+    } else {
+      KitCopy(name, sizeof name, format.name);
+    }
+    const char* separator = i == 0 ? "" : i + 1 == kDropFormatCount ? " and " : ", ";
+    used += snprintf(out + used, size - static_cast<size_t>(used), "%s%s", separator, name);
+  }
+}
+
 // Where a call would look, in words, for when nothing is in reach now.
 void DescribeSearch(const KitControlBlock* control, const char* only, char* out, size_t size) {
-  char nodeName[16];
-  DropFileDorinfoName(control->Node, nodeName, sizeof nodeName);
-  char hexName[16];
-  char hex[40] = "";
-  if (DropFileHexDorinfoName(control->Node, hexName, sizeof hexName)) {
-    snprintf(hex, sizeof hex, " or %s", hexName);
-  }
   char names[160];
-  snprintf(names, sizeof names,
-           "the newest of %s%s%s, CHAIN.TXT, SFDOORS.DAT, DOOR.SYS, CALLINFO.BBS and DOOR32.SYS",
-           nodeName, hex, strcasecmp(nodeName, "DORINFO1.DEF") ? " (else DORINFO1.DEF)" : "");
+  DescribeNames(control, names, sizeof names);
   if (only && !only[0]) {
     snprintf(out, size, "nothing: the call's drop file is named empty, a critical error");
     return;
@@ -50,16 +69,9 @@ void DescribeSearch(const KitControlBlock* control, const char* only, char* out,
 
 bool KitListDirectory(const char* dosDir, void (*each)(const char* name, void* context),
                       void* context) {
-  char host[kPathSize];
-  if (dosDir[0] && !KitHostPath(dosDir, host, sizeof host)) return false;
-  DIR* d = opendir(dosDir[0] ? host : ".");
-  if (!d) return false;
-  while (dirent* e = readdir(d)) {
-    if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-    each(e->d_name, context);
-  }
-  closedir(d);
-  return true;
+  char host[kPathSize] = "";
+  if (dosDir[0] && (!KitHostPath(dosDir, host, sizeof host) || !host[0])) return false;
+  return KitFileOs.List(host, each, context);
 }
 
 // The drop file a call would read, found by the run's own search and readers. The check

@@ -11,8 +11,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "kit/defaults.h"
+#include "kit/files_platform.h"
 #include "tests/test_helpers.h"
 
 namespace {
@@ -793,6 +795,46 @@ TEST_F(DropFileTest, ExitInfoBesideAFileNamedByBBSDirOrFoundInADirectory) {
   KitCopy(KitControl.BBSDir, sizeof KitControl.BBSDir, "bbs");
   ASSERT_TRUE(DropFileRead(&KitControl));
   EXPECT_STREQ(KitControl.UserName, "Text Name");
+}
+
+// Counts the listings of the file seam, and can refuse them, as a directory that may only be
+// searched refuses them.
+struct ListingSpy {
+  static inline std::vector<std::string> listed;
+  static inline bool refuse = false;
+  static bool List(const char* dir, void (*each)(const char*, void*), void* context) {
+    listed.emplace_back(dir);
+    return !refuse && real.List(dir, each, context);
+  }
+  static inline KitFileOps real;
+  ListingSpy() {
+    real = KitFileOs;
+    listed.clear();
+    refuse = false;
+    KitFileOs.List = List;
+  }
+  ~ListingSpy() { KitFileOs = real; }
+};
+
+TEST_F(DropFileTest, EachDirectoryIsListedOnceAndItsNamesMatchWithoutCase) {
+  std::filesystem::create_directories(Path("bbs"));
+  Write("dorinfo1.def", kDorinfo);
+  Write("exitinfo.bbs", Ra2ExitInfo());
+  KitCopy(KitControl.BBSDir, sizeof KitControl.BBSDir, "bbs");
+  ListingSpy spy;
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_EQ(KitControl.Security, 200);  // EXITINFO.BBS, found by the same listing
+  EXPECT_STREQ(DropFileUsed(), "DORINFO1.DEF");
+  EXPECT_EQ(ListingSpy::listed, (std::vector<std::string>{"bbs", ""}));
+}
+
+TEST_F(DropFileTest, ADirectoryThatCannotBeListedGivesItsFilesByName) {
+  Write("DORINFO1.DEF", kDorinfo);
+  Write("EXITINFO.BBS", Ra2ExitInfo());
+  ListingSpy spy;
+  ListingSpy::refuse = true;
+  ASSERT_TRUE(DropFileRead(&KitControl));
+  EXPECT_EQ(KitControl.Security, 200);
 }
 
 // ---- Write-back ----
