@@ -1,8 +1,9 @@
 #!/bin/sh
 # Measures the built program in a call of the sample site, as a BBS starts it: the time from
 # start to the menu's prompt (the fixed pauses of start-up included) against the floor of that
-# start (the program's 20 ms pause plus a bare start of the same program, timed the same way),
-# and the processor time it uses while it waits at the prompt. The call's drop file is ENiGMA's
+# start (the program's 20 ms pause plus a bare start of the same program, timed the same way
+# just before), and the processor time it uses while it waits at the prompt; medians of the
+# runs. The call's drop file is ENiGMA's
 # door32.sys in lower case, which the drop-file search finds last. A benchmark, not a test: it
 # prints numbers and fails only when the program does not come up or does not end with 100.
 #   scripts/bench-startup.sh [PROGRAM] [RUNS] [IDLE-SECONDS]
@@ -50,28 +51,27 @@ exec perl -MTime::HiRes=time,sleep -MPOSIX=:sys_wait_h -e '
     close $out_r;
     return ($pid, $up, $in_w);
   }
-  my $bare = 0;
-  for (1 .. $runs) {
-    my ($pid, $up, $in) = start("Gatewell", $program, "--version");
-    close $in; waitpid($pid, 0); $bare += $up;
-  }
-  my $floor = $bare / $runs + $pause;
+  sub median { my @s = sort { $a <=> $b } @_; my $n = @s;
+                return $n % 2 ? $s[$n / 2] : ($s[$n / 2 - 1] + $s[$n / 2]) / 2; }
   print "program: $program\n";
-  print "run  start-up (ms)  idle CPU over ${idle}s (ticks of 1/${tick}s)\n";
-  my $total = 0;
+  print "run  start-up (ms)  floor (ms)  idle CPU over ${idle}s (ticks of 1/${tick}s)\n";
+  my (@ups, @floors);
   for my $run (1 .. $runs) {
+    # The floor is taken next to each run, so that both see the same load of the machine.
+    my ($bare, $b, $bin) = start("Gatewell", $program, "--version");
+    close $bin; waitpid($bare, 0);
     my ($pid, $up, $in) = start("Pick a door", $program, "/L:DOORS.LST");
     my $before = ticks($pid); sleep($idle); my $after = ticks($pid);
     syswrite($in, "\r"); close $in; waitpid($pid, 0);
     my $status = $? >> 8;
     die "bench-startup: the program ended with $status, not 100\n" unless $status == 100;
-    printf "%3d  %15.1f  %d\n", $run, $up * 1000, $after - $before;
-    $total += $up;
+    printf "%3d  %15.1f  %10.1f  %d\n", $run, $up * 1000, ($b + $pause) * 1000, $after - $before;
+    push @ups, $up; push @floors, $b + $pause;
   }
   1 while waitpid(-1, WNOHANG) > 0;
-  my $mean = $total / $runs;
-  printf "mean start-up: %.1f ms\n", $mean * 1000;
-  printf "floor: %.1f ms (a bare start of %.1f ms and the %d ms pause)\n", $floor * 1000,
+  my ($up, $floor) = (median(@ups), median(@floors));
+  printf "median start-up: %.1f ms\n", $up * 1000;
+  printf "median floor: %.1f ms (a bare start of %.1f ms and the %d ms pause)\n", $floor * 1000,
          ($floor - $pause) * 1000, $pause * 1000;
-  printf "start-up against its floor: %.2fx\n", $mean / $floor;
+  printf "start-up against its floor: %.2fx\n", $up / $floor;
 ' "$program" "$runs" "$idle"
