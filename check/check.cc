@@ -125,6 +125,30 @@ void CheckUsageLog() {
   }
 }
 
+// The files every run writes in the door directory: the log, and the temporary batch file of
+// each hand-off, which needs a new file beside it.
+void CheckRunWrites() {
+  // A run's session defaults, which the check does not start, name it when nothing else does.
+  const char* log = KitControl.LogFileName[0] ? KitControl.LogFileName : "DOOR.LOG";
+  if (!KitCanAppend(log)) {
+    CheckFinding(CheckSeverity::Warning, log, 0,
+                 "the log cannot be written (%s), so no hand-off or return is logged and the "
+                 "caller sees \"Can't open log file...\": make its directory, let the door's "
+                 "user write it, or name another with LogFileName",
+                 KitFileError());
+  }
+  FormTempBatchFile();
+  char beside[sizeof TempBatchFile + 8];
+  snprintf(beside, sizeof beside, ".%s.tmp", TempBatchFile);
+  if (!KitCanAppend(beside)) {
+    CheckFinding(CheckSeverity::Error, TempBatchFile, 0,
+                 "the temporary batch file cannot be written in the door directory (%s), so "
+                 "every door a caller picks ends the call with a critical error: let the door's "
+                 "user write the directory",
+                 KitFileError());
+  }
+}
+
 void CheckTribbs() {
   if (!Options.R) return;
   char path[sizeof KitControl.BBSDir + 12];
@@ -157,6 +181,7 @@ int CheckMain(int argc, const char* const* argv) {
   CheckSystemLog();                     // gatewell.err is in the start directory
   CheckDoorDir();
   CheckUsageLog();
+  CheckRunWrites();
   CheckTribbs();
   bool listRead = CheckDoorList(Options.L, Options.LSet);
   bool builtInText = false, builtInRip = false;

@@ -480,17 +480,32 @@ bool KitAppendWhole(const char* dosName, const void* data, size_t length) {
 
 bool KitCanAppend(const char* dosName) {
   char path[kPathMax];
-  if (!dosName || !dosName[0] || !KitHostPath(dosName, path, sizeof path)) return false;
+  if (!dosName || !dosName[0] || !KitHostPath(dosName, path, sizeof path)) {
+    Failed(dosName && dosName[0] ? "the name is too long" : "no name is given");
+    return false;
+  }
   struct stat st;
-  if (stat(path, &st) == 0) return S_ISREG(st.st_mode) && access(path, W_OK) == 0;
-  if (errno != ENOENT) return false;
+  if (stat(path, &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      Failed(S_ISDIR(st.st_mode) ? "it is a directory" : "it is no regular file");
+      return false;
+    }
+    if (access(path, W_OK) == 0) return true;
+    Failed(strerror(errno));
+    return false;
+  }
+  if (errno != ENOENT) {
+    Failed(strerror(errno));
+    return false;
+  }
   // Not there yet: the first line creates it, if its directory lets it.
   char directory[kPathMax];
   KitCopy(directory, sizeof directory, path);
   char* slash = strrchr(directory, '/');
-  if (!slash) return access(".", W_OK | X_OK) == 0;
-  slash[slash == directory ? 1 : 0] = '\0';
-  return access(directory, W_OK | X_OK) == 0;
+  if (slash) slash[slash == directory ? 1 : 0] = '\0';
+  if (access(slash ? directory : ".", W_OK | X_OK) == 0) return true;
+  Failed(errno == ENOENT ? "its directory does not exist" : strerror(errno));
+  return false;
 }
 
 bool KitReplaceFile(const char* dosName, const void* data, size_t length) {

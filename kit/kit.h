@@ -227,7 +227,8 @@ bool KitAppendWhole(const char* dosName, const void* data, size_t length);
 // Writes the file whole: a temporary file of this node beside it, then a rename, so that the
 // name always holds the old or the whole new file; false when that failed.
 bool KitReplaceFile(const char* dosName, const void* data, size_t length);
-// Whether KitAppendWhole could write the file (or create it), asked without writing anything.
+// Whether KitAppendWhole could write the file (or create it), asked without writing anything;
+// when not, KitFileError says why.
 bool KitCanAppend(const char* dosName);
 
 // Directories searched for drop files, in order: BBSDir (when set), the current directory, then

@@ -282,4 +282,46 @@ TEST_F(Mistakes, DoorDirectoryThatCannotBeWrittenIsTheCriticalError) {
       << Joined(lines);
 }
 
+// The files a run writes: the check says which cannot be written, and a run that meets one
+// tells the system log what was lost.
+TEST_F(Mistakes, FilesTheRunWritesMustBeWritable) {
+  WriteFile(dir / "door.cfg", "LogFileName nowhere/DOOR.LOG\n");
+  ExpectFindings({{"nowhere/DOOR.LOG: warning: the log cannot be written (its directory does not "
+                   "exist)",
+                   "make its directory"},
+                  // The usage log lies beside the log.
+                  {"configuration: warning: the usage log nowhere/USAGE.LOG", "UsageLog"}},
+                 1);
+
+  DoorRun run(Run());
+  run.Answer("Pick a door [1-1]: ", "1\r");
+  EXPECT_EQ(run.Finish(), 200);
+  std::vector<std::string> lines = log.Take();
+  EXPECT_EQ(LinesWith(lines, {"node 2: the log cannot be written (No such file or directory); the "
+                              "line was \"    Executed door: Fortune at ",
+                              dir / "nowhere/DOOR.LOG"}),
+            1)
+      << Joined(lines);
+
+  // The door directory as the door's user finds it.
+  WriteFile(dir / "door.cfg", "");
+  std::vector<std::string> out;
+  DoorRun::Setup s = Run({"--check", "/L:DOORS.LST", "/N:2"});
+  if (geteuid() == 0) {
+    s.args.insert(s.args.begin(),
+                  {"--reuid=65534", "--regid=65534", "--clear-groups", GATEWELL_BINARY});
+    s.program = "/usr/bin/setpriv";
+  } else {
+    chmod(dir.path().c_str(), 0555);
+  }
+  chmod((dir / "DOORS.LST").c_str(), 0644);
+  DoorRun check(s);
+  EXPECT_EQ(check.Finish(), 2);
+  chmod(dir.path().c_str(), 0700);
+  EXPECT_NE(check.output().find("temp2.bat: error: the temporary batch file cannot be written in "
+                                "the door directory (Permission denied)"),
+            std::string::npos)
+      << check.output();
+}
+
 }  // namespace
