@@ -92,3 +92,7 @@ size_t KitAvatarAttrib(int last, uint8_t wanted, char* out, size_t size) {
   out[2] = static_cast<char>(wanted);
   return 3;
 }
+
+size_t KitAttribCodes(int last, uint8_t wanted, bool avatar, char* out, size_t size) {
+  return avatar ? KitAvatarAttrib(last, wanted, out, size) : KitAnsiAttrib(last, wanted, out, size);
+}

@@ -159,6 +159,9 @@ void KitPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // what differs from the one last sent (nothing when it is current); nothing at all for a
 // plain-text caller.
 void KitSetAttrib(uint8_t attribute);
+// The codes of a screen file that make attribute wanted current after last (-1: not known):
+// AVATAR's when avatar, else ANSI's; nothing when it is current.
+size_t KitAttribCodes(int last, uint8_t wanted, bool avatar, char* out, size_t size);
 // Sends character count times: one repeat code to an AVATAR caller.
 void KitRepeat(char character, uint8_t count);
 // Form feed (the RIPscrip reset first for a RIP caller), unless ScreenClearing is off.

@@ -7,6 +7,7 @@
 
 #include "check/check.h"
 #include "gatewell_version.h"
+#include "menu/stats.h"
 #include "menu/watch.h"
 
 namespace {
@@ -31,6 +32,10 @@ int RunNodes(int argc, char** argv) {
   return WatchNodesCommand(argc, argv);
 }
 
+int RunStats(int argc, char** argv) {
+  return StatsCommand(argc, argv);
+}
+
 struct LongOption {
   const char* name;                   // the whole argument
   int (*run)(int argc, char** argv);  // gets the whole command line; returns the exit status
@@ -48,6 +53,9 @@ const LongOption kLongOptions[] = {
     {"--console", RunConsole, "NODE [DIRECTORY]",
      "watch a node's call from this terminal, with the sysop's keys (Ctrl-] detaches)"},
     {"--nodes", RunNodes, "[DIRECTORY]", "list the nodes with a caller"},
+    {"--stats", RunStats,
+     "[LOG] [--since DATE] [--until DATE] [--by KIND] [--tsv] [--bulletin FILE]",
+     "door usage by door, caller, node, hour or day, or a \"Top doors\" screen file"},
 };
 
 // The options of a door run, for the usage text; a new option adds its row here.
@@ -74,7 +82,7 @@ int ShowHelp(int, char**) {
   for (const auto& option : kRunOptions) printf("  %-22s %s\n", option[0], option[1]);
   printf("\nCommands:\n");
   for (const LongOption& option : kLongOptions) {
-    char both[64];
+    char both[128];
     snprintf(both, sizeof both, "%s%s%s", option.name, option.arguments[0] ? " " : "",
              option.arguments);
     printf("  %-22s %s\n", both, option.help);
