@@ -72,7 +72,10 @@ std::string Env(const char* name, const std::string& fallback) {
   return value && value[0] ? value : fallback;
 }
 
-TEST(UsageSoak, EightNodesThroughTheLoopLogEveryVisitOnce) {
+// The loop program and the sample script, which sysops may have copied.
+class UsageSoak : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(UsageSoak, EightNodesThroughTheLoopLogEveryVisitOnce) {
   // GATEWELL_SOAK_CALLS runs a bigger soak by hand; the suite keeps it short.
   const int calls = std::stoi(Env("GATEWELL_SOAK_CALLS", "3"));
   TempDir dir;
@@ -96,7 +99,7 @@ TEST(UsageSoak, EightNodesThroughTheLoopLogEveryVisitOnce) {
     nodes.back().random.seed(static_cast<unsigned>(n * 7919));
     // Made once: each making writes the script again, under the shells reading it.
     std::string drop = "DORINFO" + std::to_string(n) + ".DEF";
-    nodes.back().setup = LoopScriptRun(dir.path(), {std::to_string(n), drop});
+    nodes.back().setup = LoopRun(GetParam(), dir.path(), {std::to_string(n), drop});
     nodes.back().setup.terminal = true;  // a session of its own: the door goes with the call
   }
   int done = 0;
@@ -231,8 +234,9 @@ TEST(UsageSoak, EightNodesThroughTheLoopLogEveryVisitOnce) {
   EXPECT_EQ(all.size(), expected);
   std::map<std::string, int> ends;
   for (const Visit& v : all) ++ends[v.end];
-  printf("soak: %d nodes, %d calls each, %zu visits: %d returned, %d hang-up, %d time-out\n",
-         kNodes, calls, all.size(), ends["returned"], ends["hang-up"], ends["time-out"]);
+  printf("soak (%s): %d nodes, %d calls each, %zu visits: %d returned, %d hang-up, %d time-out\n",
+         GetParam().c_str(), kNodes, calls, all.size(), ends["returned"], ends["hang-up"],
+         ends["time-out"]);
   EXPECT_GT(expected, static_cast<size_t>(kNodes));
 
   // --stats against the callers' own record.
@@ -276,5 +280,10 @@ TEST(UsageSoak, EightNodesThroughTheLoopLogEveryVisitOnce) {
   EXPECT_EQ(ScreenRow(screen, 3).substr(0, 6 + top.size()), "\xBA  1. " + top);
   EXPECT_FALSE(FileThere(dir / ".gatewell-0.tmp"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Loops, UsageSoak, ::testing::Values(kLoopProgram, "/bin/sh"),
+                         [](const ::testing::TestParamInfo<std::string>& loop) {
+                           return loop.param == kLoopProgram ? "Program" : "Script";
+                         });
 
 }  // namespace
