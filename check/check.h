@@ -29,6 +29,11 @@ void CheckDescribeNote(const SiteNote& note, char* text, size_t size, bool* erro
 void CheckOnNote(const SiteNote& note);
 // The listener of a normal run: the notes that change what a run does go to the system log.
 void CheckLogNoteForSysop(const SiteNote& note);
+// Once a call is enough: the notes are held from CheckLogHold until CheckLogRelease logs them
+// (log) or drops them, because an earlier start of the same call logged them. A run that ends in
+// between logs them.
+void CheckLogHold();
+void CheckLogRelease(bool log);
 // The keyword the reader knows that is nearest to word (case aside), or null when none is near.
 const char* CheckNearestKeyword(const char* word);
 // The name of the list nearest to word in the same way; names(index) is null past the last.

@@ -1,7 +1,52 @@
 // A normal run's listener to the readers' notes: the sysop finds in the system log what a
 // check would have said, for the notes that change what the run does.
+#include <cstdlib>
+
 #include "check/check.h"
 #include "kit/kit.h"
+
+namespace {
+
+// Notes held until the run knows whether the call has logged them already.
+constexpr int kHeldMax = 16;
+struct HeldNote {
+  char file[96];
+  int line;
+  char text[400];
+};
+HeldNote held[kHeldMax];
+int heldCount = 0;
+bool holding = false;
+
+void Log(const char* file, int line, const char* text) {
+  KitSysopLog(false, file, "line %d: %s", line, text);
+}
+
+void LogHeld() {
+  for (int i = 0; i < heldCount; ++i) Log(held[i].file, held[i].line, held[i].text);
+  heldCount = 0;
+}
+
+// A run that ends before it could tell (a critical error) logs what it holds.
+void LogHeldAtExit() {
+  if (holding) LogHeld();
+  holding = false;
+}
+
+}  // namespace
+
+void CheckLogHold() {
+  static bool registered = false;
+  if (!registered) registered = atexit(LogHeldAtExit) == 0;
+  holding = true;
+  heldCount = 0;
+}
+
+void CheckLogRelease(bool log) {
+  holding = false;
+  if (log) LogHeld();
+  heldCount = 0;
+}
 
 void CheckLogNoteForSysop(const SiteNote& note) {
   switch (note.kind) {
@@ -22,5 +67,12 @@ void CheckLogNoteForSysop(const SiteNote& note) {
   char text[400];
   bool error = false;
   CheckDescribeNote(note, text, sizeof text, &error);
-  KitSysopLog(false, note.file, "line %d: %s", note.line, text);
+  if (!holding) {
+    Log(note.file, note.line, text);
+  } else if (heldCount < kHeldMax) {
+    HeldNote& h = held[heldCount++];
+    KitCopy(h.file, sizeof h.file, note.file);
+    h.line = note.line;
+    KitCopy(h.text, sizeof h.text, text);
+  }
 }

@@ -50,6 +50,7 @@ int GatewellMain(int argc, char** argv) {
   UseSocketOption();
   FormTempBatchFile();
   SiteDiagnostic = CheckLogNoteForSysop;
+  CheckLogHold();
   KitControl.ConfigReaderHook = ReadConfigFile;
   KitControl.ConfigFileName = Options.CSet ? Options.C : nullptr;
   KitControl.DropFileName = Options.D;
@@ -62,8 +63,12 @@ int GatewellMain(int argc, char** argv) {
   LogFileUse(KitControl.LogFileName);
   // The loop removes a stale temporary batch file before a call's first start: still there, it
   // is this call's, and the caller came back from the door.
-  UsageVisitEnd(VisitStateFile, FileExists(TempBatchFile));
-  if (FileExists(TempBatchFile)) {
+  bool returned = FileExists(TempBatchFile);
+  // The call's first start told the sysop of the site's files already.
+  CheckLogRelease(!returned);
+  if (returned) SiteDiagnostic = nullptr;
+  UsageVisitEnd(VisitStateFile, returned);
+  if (returned) {
     AppendReturnLine();
     KitRemoveFile(TempBatchFile);
     KitPause(30);

@@ -324,4 +324,24 @@ TEST_F(Mistakes, FilesTheRunWritesMustBeWritable) {
       << check.output();
 }
 
+// Once a call: the returns from doors start Gatewell again, but the sysop reads each of the
+// site's notes once; a start that ends in a critical error still tells them.
+TEST_F(Mistakes, TheSitesNotesAreLoggedOnceACall) {
+  WriteFile(dir / "door.cfg", "Personality RemoteAcess\n");
+  DoorRun run(LoopScriptRun(dir.path(), {"2", dir / "DORINFO2.DEF"}, {log.Env()}));
+  for (int visit = 0; visit < 3; ++visit) run.Answer("Pick a door [1-1]: ", "1\r");
+  run.Answer("Pick a door [1-1]: ", "\r");
+  EXPECT_EQ(run.Finish(), 100);
+  std::vector<std::string> lines = log.Take();
+  EXPECT_EQ(LinesWith(lines, {"Personality \"RemoteAcess\""}), 1) << Joined(lines);
+
+  unlink((dir / "DORINFO2.DEF").c_str());
+  DoorRun critical(Run());
+  EXPECT_EQ(critical.Finish(), 0);
+  lines = log.Take();
+  EXPECT_EQ(LinesWith(lines, {"node 2: ", "Personality \"RemoteAcess\"", "door.cfg"}), 1)
+      << Joined(lines);
+  EXPECT_EQ(LinesWith(lines, {"node 2: Critical Error"}), 1) << Joined(lines);
+}
+
 }  // namespace
