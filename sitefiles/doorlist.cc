@@ -29,6 +29,12 @@ bool BlankLine(const char* text) {
   return true;
 }
 
+void DropLineEnd(char* text) {
+  size_t length = strlen(text);
+  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n'))
+    text[--length] = '\0';
+}
+
 // The batch file's field (or the header's prompt) is cut when its text runs on past the size.
 void NoteCut(const char* name, const DoorEntry& entry, const char* rest) {
   if (rest && rest[0] && rest[0] != ';') {
@@ -102,6 +108,9 @@ void LoadDoorList(const char* name, DoorListTable* list) {
     // A NUL byte in the line ends it here, as it would any C text.
     KitCopy(entry.LineText, sizeof entry.LineText, line);
     CopyUntilDelimiter(entry.LineText, entry.Name, sizeof entry.Name, ";");
+    // A name that runs to the line's end (no ";", an empty line) ends before it: a CR or LF in
+    // the name would break the menu's frame.
+    DropLineEnd(entry.Name);
     ++list->DoorCount;
   }
   if (SiteDiagnostic) NoteDropped(name, file, line, sizeof line, lineNumber + (lineEnded ? 1 : 0));

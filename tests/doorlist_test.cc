@@ -131,10 +131,10 @@ TEST_F(DoorListFile, FieldsOfEachLine) {
   const Row rows[] = {
       {"Word Hunt ", "WORDHUNT.BAT", "10 and up", 10},
       {"Chess", "CHESS.BAT", "", 0},
-      {"\n", "", "", 0},  // an empty line is a door of its own
+      {"", "", "", 0},  // an empty line is a door of its own, without a line end in its name
       {"Chess", "CHESS.BAT", "x10", 0},
       {"Go", "GO.BAT", "-1;more", 65535},
-      {"NoSemicolon\n", "", "", 0},
+      {"NoSemicolon", "", "", 0},
   };
   for (int i = 0; i < 6; ++i) {
     const DoorEntry& e = DoorList.Entries[i + 1];
@@ -166,8 +166,18 @@ TEST_F(DoorListFile, LongLinesSplitAndTheListIsCapped) {
   Load(list);
   EXPECT_EQ(DoorList.DoorCount, 98);
   EXPECT_EQ(std::string(DoorList.Entries[1].Name), std::string(79, 'a'));
-  EXPECT_EQ(std::string(DoorList.Entries[2].Name), std::string(21, 'a') + "\n");
+  EXPECT_EQ(std::string(DoorList.Entries[2].Name), std::string(21, 'a'));
   EXPECT_STREQ(DoorList.Entries[98].Name, "Door");
+}
+
+// An empty last line, written with a CR alone or with LF: no CR or LF stays in a name.
+TEST_F(DoorListFile, NoLineEndInAName) {
+  for (const char* last : {"\r", "\r\n", "\n", "\r\r\n"}) {
+    Load(std::string("F1,E1;Go\r\nA;A.BAT;1\r\nNo semicolon\r\n") + last);
+    ASSERT_EQ(DoorList.DoorCount, 3) << last;
+    EXPECT_STREQ(DoorList.Entries[2].Name, "No semicolon");
+    EXPECT_STREQ(DoorList.Entries[3].Name, "");
+  }
 }
 
 TEST_F(DoorListFile, LineEndsCtrlZAndEmptyFiles) {
