@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what a fresh Debian machine lacks for building, checking, testing and packaging
 # Gatewell: the compilers, GoogleTest, clang-format and clang-tidy (the format and tidy
-# checks of scripts/run-tests.sh cannot be skipped), dpkg-dev and man for the package check.
+# checks of scripts/run-tests.sh cannot be skipped), and for the package check
+# dpkg-dev, debhelper, build-essential (dpkg-buildpackage asks for it), lintian, file and man.
 set -eu
 need=""
 want() {  # want COMMAND-OR-FILE PACKAGE
@@ -17,7 +18,15 @@ want clang++ clang
 want clang-format clang-format
 want clang-tidy clang-tidy
 want /usr/include/gtest/gtest.h libgtest-dev
+want_package() {  # want_package PACKAGE: installed by name, whatever it puts where
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed' || need="$need $1"
+}
 want dpkg-shlibdeps dpkg-dev
+want dh debhelper
+want_package build-essential
+want lintian lintian
+want file file
+want readelf binutils
 want man man-db
 # The fuzz targets: clang's libFuzzer runtime.
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a >/dev/null 2>&1 ||

@@ -2,8 +2,8 @@
 # The test command (and CI's): checks the sources' format and include rules, builds Gatewell
 # with warnings as errors by GCC (Release, with a Debian packager's flags) and by Clang
 # (Release) and runs every test in both, runs them again under AddressSanitizer and
-# UndefinedBehaviorSanitizer (GCC, Debug), fuzzes each reader briefly, tries the Debian package
-# out in a scratch root, and runs clang-tidy. Any failure fails the run.
+# UndefinedBehaviorSanitizer (GCC, Debug), fuzzes each reader briefly, builds the Debian package
+# twice from clean copies (lintian, byte-identical) and tries it out in a scratch root, and runs clang-tidy. Any failure fails the run.
 #   JOBS=n  parallel compile and test jobs (default: the number of processors)
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -55,7 +55,7 @@ echo "== fuzz (briefly)"
 "$top/scripts/run-fuzz.sh" 3
 
 echo "== package"
-"$top/scripts/check-package.sh" "$top/build-test-gcc"
+"$top/scripts/check-package.sh"
 
 echo "== tidy"
 JOBS=$jobs "$top/scripts/run-tidy.sh" "$top/build-test-clang"
