@@ -94,8 +94,9 @@ struct KitControlBlock {
   bool LocalMode;
   bool NoFIFO;
   uint8_t FIFOTriggerSize;
-  bool SocketTelnet;  // the caller's socket carries telnet
-  bool CallerUTF8;    // the caller's terminal takes UTF-8 (not in RIP or AVATAR calls)
+  bool SocketTelnet;       // the caller's socket carries telnet
+  bool CallerUTF8;         // the caller's terminal takes UTF-8 (not in RIP or AVATAR calls)
+  uint8_t SyslogFacility;  // the system log's facility code (16..23: local0..local7); 0: user
 
   // Set by the configuration reader when a custom drop file gave the caller's values.
   bool CustomDropFileRead;

@@ -210,7 +210,8 @@ void KitSysopLog(bool critical, const char* file, const char* format, ...) {
   localtime_r(&now, &local);
   char stamp[32];
   strftime(stamp, sizeof stamp, "%b %e %H:%M:%S", &local);
-  int priority = kFacilityUser * 8 + (critical ? kSeverityError : kSeverityWarning);
+  int facility = KitControl.SyslogFacility ? KitControl.SyslogFacility : kFacilityUser;
+  int priority = facility * 8 + (critical ? kSeverityError : kSeverityWarning);
   char line[1024];
   int n = snprintf(line, sizeof line, "<%d>%s gatewell[%d]: %s", priority, stamp,
                    static_cast<int>(getpid()), message);

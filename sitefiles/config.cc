@@ -50,7 +50,26 @@ enum ConfigKind : uint8_t {
   kFifoTrigger,  // 1, 4, 8 or 14; anything else 4
   kCustomFileName,
   kCustomFileLine,
+  kSyslogFacility,  // user or local0..local7; any other name is the default, user
 };
+
+// The system log's facilities a sysop routes by, in the order of their codes: user (1), then
+// local0 to local7 (16 to 23).
+constexpr const char* kSyslogFacilities[] = {
+    "user", "local0", "local1", "local2", "local3", "local4", "local5", "local6", "local7",
+};
+
+const char* SyslogFacilityName(size_t index) {
+  return index < std::size(kSyslogFacilities) ? kSyslogFacilities[index] : nullptr;
+}
+
+// The facility code of a name; 0, which the system log takes as user, for any other name.
+uint8_t FacilityCode(const char* name) {
+  for (size_t i = 0; i < std::size(kSyslogFacilities); ++i) {
+    if (strcasecmp(name, kSyslogFacilities[i]) == 0) return static_cast<uint8_t>(i ? 15 + i : 1);
+  }
+  return 0;
+}
 
 // Keywords read and kept that nothing acts on under Linux: the caller's line is standard input
 // and output, not a serial port; the log is always written; nothing swaps.
@@ -146,12 +165,16 @@ constexpr ConfigKeyword kKeywords[] = {
     {.name = "CallerUTF8", .kind = kFlag, FIELD(CallerUTF8)},
     {.name = "ConsoleDir", .kind = kText, FIELD(ConsoleDir)},
     {.name = "UsageLog", .kind = kText, .target = UsageLogSetting, .size = sizeof UsageLogSetting},
+    {.name = "SyslogFacility",
+     .kind = kSyslogFacility,
+     FIELD(SyslogFacility),
+     .names = SyslogFacilityName},
 };
 
 #undef FIELD
 #undef HELD
 
-static_assert(std::size(kKeywords) == 51);
+static_assert(std::size(kKeywords) == 52);
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -309,6 +332,9 @@ void CarryOut(const ConfigKeyword& k, const char* value) {
     case kCustomFileLine:
       CustomDropReadLine(value);
       return;
+    case kSyslogFacility:
+      *static_cast<uint8_t*>(k.target) = FacilityCode(value);
+      break;
   }
   if (k.given) *k.given = true;
   if (k.keep) memcpy(k.keep, k.target, k.size);

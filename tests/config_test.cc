@@ -235,6 +235,23 @@ TEST_F(ConfigTest, FlagsSwitchOnWhateverFollows) {
   }
 }
 
+TEST_F(ConfigTest, SyslogFacilityByName) {
+  struct Case {
+    const char* line;
+    uint8_t code;  // 0: the default, user
+  } cases[] = {
+      {"SyslogFacility user", 1},    {"SyslogFacility local0", 16}, {"SyslogFacility Local5", 21},
+      {"SyslogFacility LOCAL7", 23}, {"SyslogFacility local8", 0},  {"SyslogFacility local", 0},
+      {"SyslogFacility local10", 0}, {"SyslogFacility kern", 0},    {"SyslogFacility", 0},
+      {"SyslogFacility 16", 0},
+  };
+  for (const Case& c : cases) {
+    KitControl.SyslogFacility = 18;  // an earlier line's local2
+    ConfigReadLine(c.line);
+    EXPECT_EQ(KitControl.SyslogFacility, c.code) << c.line;
+  }
+}
+
 TEST_F(ConfigTest, Colours) {
   struct Case {
     const char* keyword;

@@ -130,6 +130,43 @@ TEST(MultiNode, ABadDropFileOfTheCallIsTheCriticalErrorAndNothingElseIsRead) {
   EXPECT_FALSE(FileThere(dir / "DOOR.LOG"));
 }
 
+// The facility of door.cfg's "SyslogFacility" goes on every line, a name it does not know is
+// a warning of its own and leaves the user facility.
+TEST(MultiNode, SyslogFacilityRoutesTheSysopsLines) {
+  struct Case {
+    const char* config;
+    std::vector<std::string> starts;  // of each line, in order
+  } cases[] = {
+      {"SyslogFacility local3\r\n", {"<155>"}},  // local3 (19) * 8 + error (3)
+      {"syslogfacility LOCAL7\r\n", {"<187>"}},
+      {"SyslogFacility user\r\n", {"<11>"}},
+      {"SyslogFacility local8\r\n", {"<12>", "<11>"}},  // the warning, then the error
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    MakeSite(dir);
+    WriteFile(dir / "door.cfg", c.config);
+    SyslogCatcher log;
+    DoorRun::Setup setup;
+    setup.dir = dir.path();
+    setup.args = {"/L:DOORS.LST", "/D:missing/DOOR.SYS"};
+    setup.env = {log.Env()};
+    DoorRun run(setup);
+    EXPECT_EQ(run.Finish(), 0) << c.config;
+    std::vector<std::string> lines = log.Take();
+    ASSERT_EQ(lines.size(), c.starts.size()) << c.config << Joined(lines);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].rfind(c.starts[i], 0), 0u) << c.config << lines[i];
+    }
+    if (lines.size() == 2) {
+      EXPECT_NE(lines[0].find("SyslogFacility \"local8\" is none of the values it takes, so the "
+                              "default is used"),
+                std::string::npos)
+          << lines[0];
+    }
+  }
+}
+
 TEST(MultiNode, WithoutASystemLogTheSysopsLinesAreKeptInTheStartDirectory) {
   TempDir dir;
   MakeSite(dir);
