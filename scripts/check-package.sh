@@ -89,7 +89,8 @@ bin="$root/usr/bin"
 doc="$root/usr/share/doc/gatewell"
 man=$root/usr/share/man
 for file in "$bin/gatewell" "$bin/gatewell-loop" "$man/man1/gatewell.1.gz" \
-  "$man/man1/gatewell-loop.1.gz" "$doc/copyright" "$doc/changelog.gz" "$doc/NEWS.gz" \
+  "$man/man1/gatewell-loop.1.gz" "$man/man5/gatewell-doors.5.gz" "$man/man5/gatewell-config.5.gz" \
+  "$doc/copyright" "$doc/changelog.gz" "$doc/NEWS.gz" \
   "$doc/examples/site/DOORS.LST" "$doc/examples/site/gatewell-loop.sh" \
   "$doc/examples/logrotate/gatewell"; do
   [ -e "$file" ] || fail "missing ${file#"$root"}"
@@ -108,8 +109,10 @@ for program in "$bin"/*; do
   grep -Eq '__[a-z]+_chk' "$scratch/syms" || fail "$name calls no fortified function"
 done
 
-# The manual pages read without a warning, each as man finds it installed.
+# The manual pages read without a warning, each as man finds it installed, and name this version.
 for page in "$man"/man*/*.gz; do
+  gzip -dc "$page" | grep -q "^\.TH .* \"Gatewell $version\"" ||
+    fail "${page#"$root"}: its .TH line does not name \"Gatewell $version\""
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) ||
     fail "man failed on ${page#"$root"}"
   [ -z "$warnings" ] || fail "${page#"$root"}: $warnings"

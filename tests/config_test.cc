@@ -514,4 +514,22 @@ TEST_F(ConfigTest, HookDrivesTheKitStartUp) {
   KitResetState();
 }
 
+// A keyword the sysop cannot look up is as good as none: each one is in door.cfg's manual page
+// and in the README's table (the FileList and PopupMenu colours as a group, the paging hours as
+// Sunday to Saturday).
+TEST(ConfigKeywords, EachIsDocumented) {
+  std::string page = ReadFile(GATEWELL_SOURCE_DIR "/doc/gatewell-config.5");
+  std::string readme = ReadFile(GATEWELL_SOURCE_DIR "/README.md");
+  ASSERT_FALSE(page.empty());
+  for (size_t i = 0; const char* name = ConfigKeywordName(i); ++i) {
+    std::string keyword = name;
+    if (keyword.rfind("FileList", 0) == 0 || keyword.rfind("PopupMenu", 0) == 0) continue;
+    bool weekday =
+        keyword.size() > 11 && keyword.compare(keyword.size() - 11, 11, "PagingHours") == 0;
+    if (weekday && keyword != "SundayPagingHours" && keyword != "SaturdayPagingHours") continue;
+    EXPECT_NE(page.find(keyword), std::string::npos) << keyword << " in doc/gatewell-config.5";
+    EXPECT_NE(readme.find("`" + keyword + "`"), std::string::npos) << keyword << " in README.md";
+  }
+}
+
 }  // namespace
