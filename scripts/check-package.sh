@@ -35,7 +35,8 @@ copy() {
       (cd "$top" && xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh) |
       (cd "$top" && tar --null -T - -cf -) | tar -xf - -C "$1"
   else
-    (cd "$top" && tar --exclude='./build*' --exclude=./debian/gatewell --exclude=./obj-\* -cf - .) |
+    (cd "$top" && tar --exclude=./.git --exclude='./build*' --exclude=./debian/gatewell \
+      --exclude='./obj-*' -cf - .) |
       tar -xf - -C "$1"
   fi
 }
