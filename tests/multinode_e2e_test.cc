@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -135,12 +136,12 @@ TEST(MultiNode, ABadDropFileOfTheCallIsTheCriticalErrorAndNothingElseIsRead) {
 TEST(MultiNode, SyslogFacilityRoutesTheSysopsLines) {
   struct Case {
     const char* config;
-    std::vector<std::string> starts;  // of each line, in order
+    std::vector<std::string> starts;  // of the lines, sorted (the site's warnings may come last)
   } cases[] = {
       {"SyslogFacility local3\r\n", {"<155>"}},  // local3 (19) * 8 + error (3)
       {"syslogfacility LOCAL7\r\n", {"<187>"}},
       {"SyslogFacility user\r\n", {"<11>"}},
-      {"SyslogFacility local8\r\n", {"<12>", "<11>"}},  // the warning, then the error
+      {"SyslogFacility local8\r\n", {"<11>", "<12>"}},  // the error and the line's warning
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -154,15 +155,16 @@ TEST(MultiNode, SyslogFacilityRoutesTheSysopsLines) {
     DoorRun run(setup);
     EXPECT_EQ(run.Finish(), 0) << c.config;
     std::vector<std::string> lines = log.Take();
+    std::sort(lines.begin(), lines.end());
     ASSERT_EQ(lines.size(), c.starts.size()) << c.config << Joined(lines);
     for (size_t i = 0; i < lines.size(); ++i) {
       EXPECT_EQ(lines[i].rfind(c.starts[i], 0), 0u) << c.config << lines[i];
     }
     if (lines.size() == 2) {
-      EXPECT_NE(lines[0].find("SyslogFacility \"local8\" is none of the values it takes, so the "
+      EXPECT_NE(lines[1].find("SyslogFacility \"local8\" is none of the values it takes, so the "
                               "default is used"),
                 std::string::npos)
-          << lines[0];
+          << lines[1];
     }
   }
 }
