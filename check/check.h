@@ -23,24 +23,8 @@ void CheckInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int CheckStatus();
 void CheckSummary();
 
-// A reader's note in words a sysop acts on; the check's listener to SiteDiagnostic. A normal run
-// can hand the same words to the system log.
-void CheckDescribeNote(const SiteNote& note, char* text, size_t size, bool* error);
+// The check's listener to SiteDiagnostic: each note a finding, in the words of sitefiles/notes.
 void CheckOnNote(const SiteNote& note);
-// The listener of a normal run: the notes that change what a run does go to the system log.
-void CheckLogNoteForSysop(const SiteNote& note);
-// Once a call is enough: the notes are held from CheckLogHold until CheckLogRelease logs them
-// (log) or drops them, because an earlier start of the same call logged them. A run that ends in
-// between logs them.
-void CheckLogHold();
-void CheckLogRelease(bool log);
-// The keyword the reader knows that is nearest to word (case aside), or null when none is near.
-const char* CheckNearestKeyword(const char* word);
-// The name of the list nearest to word in the same way; names(index) is null past the last.
-const char* CheckNearestName(const char* word, const char* (*names)(size_t index));
-
-// "light blue" for 9; "no colour" outside 0 to 15.
-const char* CheckColourName(int value);
 
 // What a caller gets, for the screen summary and the preview.
 enum class CheckTerminal : uint8_t { Ascii, Ansi, Avatar, Rip };

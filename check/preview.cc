@@ -8,6 +8,7 @@
 #include "menu/options.h"
 #include "screens/screens.h"
 #include "sitefiles/doorlist.h"
+#include "sitefiles/notes.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ constexpr int kRipButtons = 36;
 constexpr int kRipLabelWidth = 22;
 
 const char* ColourName(char digit) {
-  if (digit >= '0' && digit <= '9') return CheckColourName(digit - '0');
-  if (digit >= 'A' && digit <= 'F') return CheckColourName(digit - 'A' + 10);
+  if (digit >= '0' && digit <= '9') return SiteColourName(digit - '0');
+  if (digit >= 'A' && digit <= 'F') return SiteColourName(digit - 'A' + 10);
   return "no colour";
 }
 

@@ -7,6 +7,7 @@
 #include "check/check.h"
 #include "kit/kit.h"
 #include "sitefiles/config.h"
+#include "sitefiles/notes.h"
 #include "sitefiles/shared.h"
 
 namespace {
@@ -87,8 +88,8 @@ void CheckTextColours(const char* list, int line, const char* colours) {
       CheckFinding(CheckSeverity::Warning, list, line,
                    "the text menu's %s %s on %s and cannot be read: pick another colour at "
                    "character %d or %d of the header",
-                   part ? "door names are" : "frame is", CheckColourName(HexValue(foreground)),
-                   CheckColourName(HexValue(background) & 7), part * 3 + 1, part * 3 + 2);
+                   part ? "door names are" : "frame is", SiteColourName(HexValue(foreground)),
+                   SiteColourName(HexValue(background) & 7), part * 3 + 1, part * 3 + 2);
     }
   }
 }

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "check/check.h"
 #include "gatewell_version.h"
 #include "kit/kit.h"
 #include "menu/chat.h"
@@ -15,6 +14,7 @@
 #include "sitefiles/config.h"
 #include "sitefiles/doorlist.h"
 #include "sitefiles/logfile.h"
+#include "sitefiles/runlog.h"
 #include "sitefiles/shared.h"
 #include "sitefiles/tribbs.h"
 #include "sitefiles/usagelog.h"
@@ -49,8 +49,8 @@ int GatewellMain(int argc, char** argv) {
   ScanOptions(argc, argv, &Options);
   UseSocketOption();
   FormTempBatchFile();
-  SiteDiagnostic = CheckLogNoteForSysop;
-  CheckLogHold();
+  SiteDiagnostic = SiteLogNoteForSysop;
+  SiteLogHold();
   KitControl.ConfigReaderHook = ReadConfigFile;
   KitControl.ConfigFileName = Options.CSet ? Options.C : nullptr;
   KitControl.DropFileName = Options.D;
@@ -65,7 +65,7 @@ int GatewellMain(int argc, char** argv) {
   // is this call's, and the caller came back from the door.
   bool returned = FileExists(TempBatchFile);
   // The call's first start told the sysop of the site's files already.
-  CheckLogRelease(!returned);
+  SiteLogRelease(!returned);
   if (returned) SiteDiagnostic = nullptr;
   UsageVisitEnd(VisitStateFile, returned);
   if (returned) {

@@ -1,6 +1,6 @@
 // What the site's readers met on the way: the configuration file and the door list report each
-// line they read differently from what its writer probably meant. Nothing listens in a normal
-// run; `gatewell --check` turns the notes into findings.
+// line they read differently from what its writer probably meant. A normal run gives some of
+// the notes to the system log, `gatewell --check` all of them as findings (sitefiles/notes).
 #ifndef GATEWELL_SITEFILES_DIAGNOSTIC_H
 #define GATEWELL_SITEFILES_DIAGNOSTIC_H
 
@@ -37,7 +37,7 @@ struct SiteNote {
 
 using SiteNoteHook = void (*)(const SiteNote& note);
 
-// Null in a normal run.
+// The listener; null: nobody listens.
 extern SiteNoteHook SiteDiagnostic;
 
 inline void SiteReport(const char* file, int line, SiteNoteKind kind, const char* text = "",

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sitefiles/config.h"
+#include "sitefiles/notes.h"
 #include "tests/e2e_helpers.h"
 #include "tests/syslog_catcher.h"
 #include "tests/test_helpers.h"
@@ -438,13 +439,13 @@ TEST(CheckNotes, WordsForTheReadersNotes) {
   for (const Case& c : cases) {
     char text[600];
     bool error = true;
-    CheckDescribeNote(c.note, text, sizeof text, &error);
+    SiteDescribeNote(c.note, text, sizeof text, &error);
     EXPECT_STREQ(text, c.text);
     EXPECT_FALSE(error);
   }
-  EXPECT_STREQ(CheckNearestKeyword("logfilname"), "LogFileName");
-  EXPECT_STREQ(CheckNearestKeyword("DOORDIR"), "DoorDir");
-  EXPECT_EQ(CheckNearestKeyword("Banana"), nullptr);
+  EXPECT_STREQ(SiteNearestKeyword("logfilname"), "LogFileName");
+  EXPECT_STREQ(SiteNearestKeyword("DOORDIR"), "DoorDir");
+  EXPECT_EQ(SiteNearestKeyword("Banana"), nullptr);
 }
 
 TEST_F(CheckSite, NormalRunIsUnchangedByTheHooks) {

@@ -1,9 +1,11 @@
 // A normal run's listener to the readers' notes: the sysop finds in the system log what a
 // check would have said, for the notes that change what the run does.
+#include "sitefiles/runlog.h"
+
 #include <cstdlib>
 
-#include "check/check.h"
 #include "kit/kit.h"
+#include "sitefiles/notes.h"
 
 namespace {
 
@@ -35,20 +37,20 @@ void LogHeldAtExit() {
 
 }  // namespace
 
-void CheckLogHold() {
+void SiteLogHold() {
   static bool registered = false;
   if (!registered) registered = atexit(LogHeldAtExit) == 0;
   holding = true;
   heldCount = 0;
 }
 
-void CheckLogRelease(bool log) {
+void SiteLogRelease(bool log) {
   holding = false;
   if (log) LogHeld();
   heldCount = 0;
 }
 
-void CheckLogNoteForSysop(const SiteNote& note) {
+void SiteLogNoteForSysop(const SiteNote& note) {
   switch (note.kind) {
     case SiteConfigUnknownKeyword:
     case SiteConfigTextCut:
@@ -66,7 +68,7 @@ void CheckLogNoteForSysop(const SiteNote& note) {
   }
   char text[400];
   bool error = false;
-  CheckDescribeNote(note, text, sizeof text, &error);
+  SiteDescribeNote(note, text, sizeof text, &error);
   if (!holding) {
     Log(note.file, note.line, text);
   } else if (heldCount < kHeldMax) {
