@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -10,11 +11,20 @@ constexpr uint32_t kPairSlots = 1u << 21;  // under 50% full at UsagePairsMax
 constexpr size_t kPoolSize = 16u << 20;    // the keys' bytes: UsageKeysMax of 160 on average
 
 // Names interned in a table of open addressing: a key's index stands for it everywhere else.
+// A slot holds all a probe needs, so that a lookup touches the slot and the key's bytes only.
+struct KeySlot {
+  uint32_t hash;
+  uint32_t offset;  // in the pool
+  uint32_t index;   // + 1; 0: an empty slot
+  uint32_t length;
+};
+
 struct KeyTable {
-  // 0 empty, else the key's hash above its index + 1: most probes end without the key's bytes.
-  uint64_t slots[kKeySlots];
-  uint32_t offset[UsageKeysMax];
-  uint16_t length[UsageKeysMax];
+  KeySlot slots[kKeySlots];
+  struct {
+    uint32_t offset;
+    uint32_t length;
+  } key[UsageKeysMax];
   uint32_t count;
 };
 
@@ -24,6 +34,11 @@ size_t poolUsed;
 
 uint64_t pairSlots[kPairSlots];  // 0 empty, else (group + 1) << 32 | other
 uint32_t pairCount;
+// Pairs whose first member is one of the first few keys (doors, nodes, hours: nearly all) are
+// bits: a door's callers stay in the cache where a table of pairs would not.
+constexpr uint32_t kBitRows = 256;
+constexpr uint32_t kBitWords = (UsageKeysMax + 63) / 64;
+uint64_t pairBits[kBitRows][kBitWords];
 
 uint32_t visitGroup[UsageVisitsMax];
 uint16_t visitMinutes[UsageVisitsMax];
@@ -37,12 +52,20 @@ uint32_t groupStart[UsageKeysMax + 1];
 UsageQuery query;
 UsageTotals totals;
 
+// Eight bytes a step, mixed by multiplication: names are short, and millions are hashed.
 uint32_t Hash(const char* text, size_t length) {
-  uint32_t hash = 2166136261u;
-  for (size_t i = 0; i < length; ++i) {
-    hash = (hash ^ static_cast<uint8_t>(text[i])) * 16777619u;
+  uint64_t hash = 0x9E3779B97F4A7C15ull ^ length;
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    memcpy(&word, text + i, 8);
+    hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 32;
   }
-  return hash;
+  uint64_t tail = 0;
+  memcpy(&tail, text + i, length - i);
+  hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
+  return static_cast<uint32_t>(hash ^ (hash >> 29));
 }
 
 // The key's index, interned when new; false when the table or the pool is full.
@@ -50,12 +73,11 @@ bool Intern(KeyTable* table, const char* text, size_t length, uint32_t* index) {
   uint32_t hash = Hash(text, length);
   uint32_t slot = hash & (kKeySlots - 1);
   for (;; slot = (slot + 1) & (kKeySlots - 1)) {
-    uint64_t held = table->slots[slot];
-    if (held == 0) break;
-    if (static_cast<uint32_t>(held >> 32) != hash) continue;
-    uint32_t i = static_cast<uint32_t>(held) - 1;
-    if (table->length[i] == length && memcmp(pool + table->offset[i], text, length) == 0) {
-      *index = i;
+    const KeySlot& held = table->slots[slot];
+    if (held.index == 0) break;
+    if (held.hash == hash && held.length == length &&
+        memcmp(pool + held.offset, text, length) == 0) {
+      *index = held.index - 1;
       return true;
     }
   }
@@ -65,16 +87,23 @@ bool Intern(KeyTable* table, const char* text, size_t length, uint32_t* index) {
   }
   uint32_t i = table->count++;
   memcpy(pool + poolUsed, text, length);
-  table->offset[i] = static_cast<uint32_t>(poolUsed);
-  table->length[i] = static_cast<uint16_t>(length);
+  auto offset = static_cast<uint32_t>(poolUsed);
+  table->key[i] = {offset, static_cast<uint32_t>(length)};
+  table->slots[slot] = {hash, offset, i + 1, static_cast<uint32_t>(length)};
   poolUsed += length;
-  table->slots[slot] = static_cast<uint64_t>(hash) << 32 | (i + 1);
   *index = i;
   return true;
 }
 
 // True when the pair is new.
 bool AddPair(uint32_t group, uint32_t other) {
+  if (group < kBitRows) {
+    uint64_t bit = 1ull << (other % 64);
+    uint64_t& word = pairBits[group][other / 64];
+    bool fresh = (word & bit) == 0;
+    word |= bit;
+    return fresh;
+  }
   uint64_t key = (static_cast<uint64_t>(group) + 1) << 32 | other;
   uint64_t mixed = key * 0x9E3779B97F4A7C15ull;
   auto slot = static_cast<uint32_t>(mixed >> 43) & (kPairSlots - 1);
@@ -147,6 +176,7 @@ void UsageStatsBegin(const UsageQuery& q) {
   }
   poolUsed = 0;
   memset(pairSlots, 0, sizeof pairSlots);
+  memset(pairBits, 0, sizeof pairBits);
   pairCount = 0;
   visitCount = 0;
   memset(rows, 0, sizeof rows);
@@ -215,11 +245,15 @@ bool UsageStatsLine(const char* line, size_t length) {
   const KeyTable& keys = query.by == UsageGroup::Door     ? doorKeys
                          : query.by == UsageGroup::Caller ? callerKeys
                                                           : groupKeys;
-  if (row.visits == 0) row = UsageRow{pool + keys.offset[group], keys.length[group], 0, 0, 0, 0};
+  if (row.visits == 0)
+    row = UsageRow{pool + keys.key[group].offset, keys.key[group].length, 0, 0, 0, 0};
   ++row.visits;
   row.minutes += minutes;
+  // By caller the pair is the door and the caller, the same pair as by door: the door first,
+  // for the bits.
   bool byCaller = query.by == UsageGroup::Caller;
-  if ((byCaller ? doorKnown : callerKnown) && AddPair(group, byCaller ? door : caller)) {
+  if ((byCaller ? doorKnown : callerKnown) &&
+      (byCaller ? AddPair(door, caller) : AddPair(group, caller))) {
     ++row.distinct;
   }
   if (visitCount == UsageVisitsMax) {
