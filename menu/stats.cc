@@ -268,6 +268,9 @@ int WriteBulletin(const char* name) {
   updated[16] = '\0';  // to the minute
   updated[10] = ' ';
   size_t length = DrawBulletin(family, updated, bulletinText, sizeof bulletinText);
+  // The temporary file is named by the node: not a node's, whatever "Node" the configuration
+  // gave, so no write-back of a call in the same directory is met.
+  KitControl.Node = 0;
   if (!KitReplaceFile(name, bulletinText, length)) {
     fprintf(stderr, "gatewell --stats: the bulletin %s cannot be written\n", name);
     return 1;
