@@ -1,5 +1,5 @@
 // The caller's output shown on the sysop's terminal for the site check: code page 437 as UTF-8,
-// escape sequences passed on as they are, no key read.
+// the colours and moves of ANSI passed on, no key read.
 #include <cstdio>
 #include <cstring>
 
@@ -11,7 +11,56 @@
 namespace {
 
 long (*lineWriter)(const uint8_t* data, size_t length, int timeoutMs) = nullptr;
-bool inEscape = false;
+// A CSI sequence is held until its final byte says what it does.
+enum EscapeState : uint8_t { kText, kEscape, kSequence };
+EscapeState escape = kText;
+char sequence[24];
+size_t sequenceUsed = 0;
+
+// Colours, moves along the screen and erasing a line show the screen as drawn; the rest (a clear
+// screen, a jump to the top, a status report that the terminal would answer as if the sysop typed
+// it) would disturb the sysop's terminal, and is left out.
+bool ShownFinal(uint8_t c) {
+  return c == 'm' || (c >= 'A' && c <= 'D') || c == 'K';
+}
+
+// The text piece for byte c, or null for none; an escape sequence in its pieces.
+const char* Piece(uint8_t c, char* single, size_t size) {
+  single[0] = static_cast<char>(c);
+  single[1] = '\0';
+  if (escape == kEscape) {
+    if (c == '[') {
+      escape = kSequence;
+      sequenceUsed = 0;
+      return nullptr;
+    }
+    escape = kText;  // anything but CSI (a title, a device control) is shown, not done
+    if (c == 0x1B) {
+      escape = kEscape;
+      return "^[";
+    }
+    snprintf(single, size, "^[%s", Cp437ToUtf8(c));
+    return single;
+  }
+  if (escape == kSequence) {
+    if (c >= 0x20 && c <= 0x3F && sequenceUsed < sizeof sequence - 1) {
+      sequence[sequenceUsed++] = static_cast<char>(c);
+      return nullptr;
+    }
+    escape = kText;
+    if (c < 0x40 || c > 0x7E || !ShownFinal(c)) return nullptr;  // left out whole
+    sequence[sequenceUsed] = '\0';
+    snprintf(single, size, "\x1b[%s%c", sequence, c);
+    return single;
+  }
+  if (c == 0x1B) {
+    escape = kEscape;
+    return nullptr;
+  }
+  if (c == '\r' || c == '\n') return single;
+  if (c < 0x20) return nullptr;  // a clear screen or a bell would disturb the sysop's terminal
+  return Cp437ToUtf8(c);
+}
 
 int NoKeys(uint8_t*, int, int) {
   return 0;
@@ -34,20 +83,9 @@ long WriteTranslated(const uint8_t* data, size_t length, int timeoutMs) {
   char out[1024];
   size_t used = 0;
   for (size_t i = 0; i < length; ++i) {
-    uint8_t c = data[i];
-    const char* piece;
-    char single[2] = {static_cast<char>(c), '\0'};
-    if (inEscape || c == 0x1B) {
-      // CSI sequences end at their final byte (@ to ~) after the opening "[".
-      inEscape = c == 0x1B || c == '[' || c < 0x40 || c > 0x7E;
-      piece = single;
-    } else if (c == '\r' || c == '\n') {
-      piece = single;
-    } else if (c < 0x20) {
-      continue;  // a clear screen or a bell would disturb the sysop's terminal
-    } else {
-      piece = Cp437ToUtf8(c);
-    }
+    char single[32];
+    const char* piece = Piece(data[i], single, sizeof single);
+    if (!piece) continue;
     size_t n = strlen(piece);
     if (used + n > sizeof out) {
       if (!WriteOut(out, used, timeoutMs)) return -1;
@@ -64,6 +102,7 @@ void KitPreviewStart() {
   if (!lineWriter) lineWriter = KitOs.WriteBytes;
   KitOs.WriteBytes = WriteTranslated;
   KitOs.ReadKeys = NoKeys;
+  escape = kText;
   KitControl.LocalCall = false;
   KitControl.ScreenClearing = false;
   if (KitControl.MinutesLeft <= 0) KitControl.MinutesLeft = 60;

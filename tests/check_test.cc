@@ -403,6 +403,16 @@ TEST_F(CheckSite, PreviewOfScreenFileAndOfUnreadableRipButtons) {
   CheckResult file = Check({"/L:DOORS.LST", "/S:MENU", "--as", "20"});
   EXPECT_TRUE(file.Has("  screen file MENU.ANS; its first lines:")) << file.output;
   EXPECT_NE(file.output.find("\x1b[1;33mWelcome \u2554\u2550\u2557"), std::string::npos);
+  // Colours and moves go to the sysop's terminal; a title, a clear screen, a status report the
+  // terminal would answer as typed keys do not.
+  WriteFile(dir / "MENU.ANS",
+            "\x1b]0;owned\x07\x1b[2J\x1b[H\x1b[6n\x1b[1;33mA\x1b[5CB\x1b[K\x1bP1$r\r\n");
+  CheckResult hostile = Check({"/L:DOORS.LST", "/S:MENU", "--as", "20"});
+  EXPECT_NE(hostile.output.find("^[]0;owned\x1b[1;33mA\x1b[5CB\x1b[K^[P1$r"), std::string::npos)
+      << hostile.output;
+  for (const char* left : {"\x1b]", "\x1b[2J", "\x1b[H", "\x1b[6n", "\x1bP", "\x07"}) {
+    EXPECT_EQ(hostile.output.find(left), std::string::npos) << left;
+  }
 
   WriteFile(dir / "DOORS.LST", "1E,4F,F1;Pick\r\nA door name of thirty letters;D.BAT;0\r\n");
   CheckResult rip = Check({"/L:DOORS.LST", "--as", "0", "--rip"});
