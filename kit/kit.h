@@ -142,10 +142,14 @@ void KitHoldLine(int milliseconds);
 // before KitExit(200): the node's console shows it until the door menu starts again.
 void KitNodeInDoor(const char* doorName);
 // The console client: attaches this terminal to the node's console until the call ends or the
-// sysop detaches; dir null or empty: the default directory. Returns the exit status.
-int KitConsoleAttach(int node, const char* dir);
-// Lists the nodes that have a caller on standard output; returns the exit status.
-int KitListNodes(const char* dir);
+// sysop detaches; dir null or empty: the default directory of the door directory (the current
+// one). The directory and the node's socket must be the BBS's user's: user (a name or number)
+// names that user; null: the console's own, and for root the owner of the door directory.
+// Returns the exit status.
+int KitConsoleAttach(int node, const char* dir, const char* user);
+// Lists the nodes that have a caller on standard output, trusting dir as the console does;
+// returns the exit status.
+int KitListNodes(const char* dir, const char* user);
 
 // A message for the sysop in the system log; file: the file or socket concerned, or null.
 void KitSysopLog(bool critical, const char* file, const char* format, ...)

@@ -13,7 +13,7 @@ namespace {
 // Names in the state file and on the list: control bytes could move the sysop's cursor. out
 // may be text itself.
 void CopyPrintable(char* out, size_t size, const char* text) {
-  char raw[WatchPayloadMax + 1];
+  char raw[512];
   KitCopy(raw, sizeof raw, text);
   KitVisible(out, size, raw);
 }
@@ -208,14 +208,17 @@ void WatchRead(WatchReader* reader, KitScreen* screen, const uint8_t* bytes, siz
 size_t WatchStateFormat(const WatchNodeState& state, char* out, size_t size) {
   char name[sizeof state.name];
   char door[sizeof state.door];
+  char doorDir[sizeof state.doorDir];
   CopyPrintable(name, sizeof name, state.name);
   CopyPrintable(door, sizeof door, state.door);
+  CopyPrintable(doorDir, sizeof doorDir, state.doorDir);
   int n = snprintf(out, size,
                    "node %d\npid %ld\npidstart %llu\nparent %ld\nparentstart %llu\nname %s\n"
-                   "level %d\nminutes %d\nlocal %d\nwhere %s\ndoor %s\nsince %lld\nwritten %lld\n",
+                   "level %d\nminutes %d\nlocal %d\nwhere %s\ndoor %s\nsince %lld\nwritten %lld\n"
+                   "doordir %s\n",
                    state.node, state.pid, state.pidStart, state.parent, state.parentStart, name,
                    state.level, state.minutes, state.local ? 1 : 0, state.inDoor ? "door" : "menu",
-                   door, state.since, state.written);
+                   door, state.since, state.written, doorDir);
   if (n < 0 || static_cast<size_t>(n) >= size) return 0;
   return static_cast<size_t>(n);
 }
@@ -238,8 +241,10 @@ bool WatchStateParse(const char* text, WatchNodeState* state) {
   state->inDoor = strcmp(where, "door") == 0;
   TextField(text, "name", state->name, sizeof state->name);
   TextField(text, "door", state->door, sizeof state->door);
+  TextField(text, "doordir", state->doorDir, sizeof state->doorDir);
   CopyPrintable(state->name, sizeof state->name, state->name);
   CopyPrintable(state->door, sizeof state->door, state->door);
+  CopyPrintable(state->doorDir, sizeof state->doorDir, state->doorDir);
   return found && state->pid > 0 && (where[0] != '\0');
 }
 
@@ -258,9 +263,9 @@ void WatchWhere(const WatchNodeState& state, int hour, int minute, char* out, si
   }
 }
 
-const char* WatchDirectoryProblem(bool isDirectory, uid_t owner, mode_t mode, uid_t self) {
+const char* WatchDirectoryProblem(bool isDirectory, uid_t owner, mode_t mode, uid_t expected) {
   if (!isDirectory) return "is not a directory";
-  if (owner != self) return "belongs to another user";
+  if (owner != expected) return "belongs to another user";
   if ((mode & (S_IRWXG | S_IRWXO)) != 0) return "is open to other users (it must be 0700)";
   return nullptr;
 }

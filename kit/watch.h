@@ -92,6 +92,7 @@ struct WatchNodeState {
   char door[81];
   long long since;    // when the caller got to the menu or the door, calendar seconds
   long long written;  // when this was written
+  char doorDir[256];  // the node's door directory; empty in a file of an older version
 };
 
 // Text of the state file: one "key value" per line; names cut and made printable.
@@ -103,8 +104,9 @@ int WatchMinutesLeft(const WatchNodeState& state, time_t now);
 void WatchWhere(const WatchNodeState& state, int hour, int minute, char* out, size_t size);
 
 // Why the console directory cannot be used, or null. Like tmux's socket directory: a directory
-// of this user with no access for anyone else.
-const char* WatchDirectoryProblem(bool isDirectory, uid_t owner, mode_t mode, uid_t self);
+// of the expected user (the node's own, or for a console the BBS's) with no access for anyone
+// else.
+const char* WatchDirectoryProblem(bool isDirectory, uid_t owner, mode_t mode, uid_t expected);
 // Only the same user and root may watch a node.
 bool WatchPeerAllowed(uid_t peer, uid_t self);
 

@@ -7,9 +7,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
@@ -152,6 +154,12 @@ void ShowNotice(const char* first, const char* second) {
   ConsoleDraw(&screen, WriteOut);
 }
 
+// The user whose nodes this console watches: the BBS's.
+uid_t expectedOwner;
+char peerProblem[120];  // why the node's socket was not trusted
+
+// A connection to the node's socket, held by the BBS's user: another user's socket in its place
+// could show a fake screen and take what the sysop types.
 int Connect(const char* path, int* error) {
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
@@ -166,7 +174,62 @@ int Connect(const char* path, int* error) {
     close(fd);
     return -1;
   }
+  ucred peer = {};
+  socklen_t size = sizeof peer;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != expectedOwner) {
+    snprintf(peerProblem, sizeof peerProblem,
+             "its socket is held by user %u (process %d), not by user %u",
+             static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid),
+             static_cast<unsigned>(expectedOwner));
+    *error = EPERM;
+    close(fd);
+    return -1;
+  }
   return fd;
+}
+
+// The BBS's user: the one named (a name or a number), else the console's own user, and for root
+// the owner of the door directory (the current one). False, with the reason, when the name is
+// no user.
+bool ChooseOwner(const char* user, char* why, size_t size) {
+  if (user && user[0]) {
+    char* end = nullptr;
+    unsigned long number = strtoul(user, &end, 10);
+    if (end != user && *end == '\0') {
+      expectedOwner = static_cast<uid_t>(number);
+      return true;
+    }
+    const passwd* entry = getpwnam(user);
+    if (!entry) {
+      snprintf(why, size, "no user \"%s\"", user);
+      return false;
+    }
+    expectedOwner = entry->pw_uid;
+    return true;
+  }
+  expectedOwner = geteuid();
+  struct stat here;
+  if (expectedOwner == 0 && stat(".", &here) == 0) expectedOwner = here.st_uid;
+  return true;
+}
+
+// The directory, made safe to trust: the BBS's user's own, 0700. False, with why, when not.
+bool OpenTrusted(const char* dirName, const char* user, char* dir, size_t size, char* why,
+                 size_t whySize) {
+  if (!ChooseOwner(user, why, whySize)) {
+    dir[0] = '\0';
+    return false;
+  }
+  const char* problem = nullptr;
+  if (WatchOpenDirectory(dirName, dir, size, &problem, expectedOwner, false)) return true;
+  int error = errno;
+  bool byDoorDirectory = geteuid() == 0 && !(user && user[0]);
+  snprintf(why, whySize, "%s%s", problem,
+           byDoorDirectory && strstr(problem, "another user")
+               ? ": run this in the door directory, or name the BBS's user with --user"
+               : "");
+  errno = error;
+  return false;
 }
 
 enum class Outcome { Detached, Ended, Refused, Gone };
@@ -238,6 +301,7 @@ bool Pause() {
 }
 
 void Refused(const char* path, const char* why, char* message, size_t size, int node) {
+  if (peerProblem[0]) why = peerProblem;
   KitSysopLog(false, path, "console for node %d refused to user %u: %s", node,
               static_cast<unsigned>(getuid()), why);
   snprintf(message, size, "Not allowed to watch node %d: %s.", node, why);
@@ -250,13 +314,14 @@ struct ConsolePaths {
 
 // The directory, the node's paths and the terminal; false, with the exit status, when this
 // console cannot watch.
-bool OpenConsole(int node, const char* dirName, ConsolePaths* paths, int* status) {
+bool OpenConsole(int node, const char* dirName, const char* user, ConsolePaths* paths,
+                 int* status) {
   *status = 1;
   char dir[256];
-  const char* problem = nullptr;
+  char problem[200];
   char message[320];
-  if (!WatchOpenDirectory(dirName, dir, sizeof dir, &problem, false)) {
-    if (errno == ENOENT && dirName == nullptr) {
+  if (!OpenTrusted(dirName, user, dir, sizeof dir, problem, sizeof problem)) {
+    if (errno == ENOENT && dir[0] && !(dirName && dirName[0])) {
       fprintf(stderr, "gatewell: node %d has no caller (no console directory %s).\n", node, dir);
       return false;
     }
@@ -346,11 +411,11 @@ bool EndsWithoutConnection(int node, const ConsolePaths& paths, int error, bool 
 
 }  // namespace
 
-int KitConsoleAttach(int node, const char* dirName) {
+int KitConsoleAttach(int node, const char* dirName, const char* user) {
   KitControl.Node = static_cast<uint16_t>(node);
   static ConsolePaths paths;
   int status;
-  if (!OpenConsole(node, dirName, &paths, &status)) return status;
+  if (!OpenConsole(node, dirName, user, &paths, &status)) return status;
   ScreenReset(&screen);
   CheckSize();
   bool attached = false;
@@ -368,15 +433,17 @@ int KitConsoleAttach(int node, const char* dirName) {
   }
 }
 
-int KitListNodes(const char* dirName) {
+int KitListNodes(const char* dirName, const char* user) {
   char dir[256];
-  const char* problem = nullptr;
-  if (!WatchOpenDirectory(dirName, dir, sizeof dir, &problem, false)) {
-    if (errno == ENOENT) {
+  char problem[200];
+  if (!OpenTrusted(dirName, user, dir, sizeof dir, problem, sizeof problem)) {
+    if (errno == ENOENT && dir[0]) {
       printf("No node has a caller.\n");
       return 0;
     }
-    fprintf(stderr, "gatewell: console directory %s %s\n", dir, problem);
+    char shown[sizeof dir * 2];
+    KitVisible(shown, sizeof shown, dir);
+    fprintf(stderr, "gatewell: console directory %s %s\n", shown, problem);
     return 1;
   }
   DIR* d = opendir(dir);
@@ -406,13 +473,19 @@ int KitListNodes(const char* dirName) {
     printf("No node has a caller.\n");
     return 0;
   }
+  // One door directory for all, as with the default console directory: said once above.
+  bool oneDoorDir = true;
+  for (int i = 1; i < count; ++i)
+    oneDoorDir = oneDoorDir && !strcmp(nodes[i].doorDir, nodes[0].doorDir);
+  if (oneDoorDir && nodes[0].doorDir[0]) printf("Door directory %s\n", nodes[0].doorDir);
   printf("%4s  %-35s %5s %5s  %s\n", "Node", "Name", "Level", "Left", "Where");
   time_t now = time(nullptr);
   for (int i = 0; i < count; ++i) {
     char where[128];
     Where(nodes[i], where, sizeof where);
-    printf("%4d  %-35s %5d %5d  %s%s\n", nodes[i].node, nodes[i].name, nodes[i].level,
-           WatchMinutesLeft(nodes[i], now), where, nodes[i].local ? " (local call)" : "");
+    printf("%4d  %-35s %5d %5d  %s%s%s%s\n", nodes[i].node, nodes[i].name, nodes[i].level,
+           WatchMinutesLeft(nodes[i], now), where, nodes[i].local ? " (local call)" : "",
+           oneDoorDir ? "" : "  in ", oneDoorDir ? "" : nodes[i].doorDir);
   }
   return 0;
 }

@@ -5,12 +5,19 @@
 
 #include <cstddef>
 
-// The directory named, or by default $XDG_RUNTIME_DIR/gatewell, else gatewell-<uid> in the
-// temporary directory; made 0700 when missing. False, with the reason, when it is not a
-// directory of this user's own with no access for anyone else. Root's console may use another
-// user's directory (own: false).
+// The console directory's name in the door directory when "ConsoleDir" names none: a directory
+// of the BBS's user that nobody else can make first, and one for each door directory, so two
+// BBSes or door directories of one user never share a node's console.
+constexpr char WatchDefaultDirName[] = "gatewell-console";
+
+#include <sys/types.h>
+
+// The directory named (a relative name in the current directory, the door directory), or by
+// default gatewell-console in the door directory, as an absolute path. With make, it is made
+// 0700 when missing, with any missing parents. False, with the reason, when it is not a
+// directory of owner's with no access for anyone else.
 bool WatchOpenDirectory(const char* named, char* dir, size_t size, const char** problem,
-                        bool own = true);
+                        uid_t owner, bool make);
 // When the process started (clock ticks after boot), so a reused process id is not taken for
 // it; 0 when there is no such process.
 unsigned long long WatchProcessStart(long pid);

@@ -13,28 +13,29 @@
 
 namespace {
 
-void DefaultDirectory(char* dir, size_t size) {
-  const char* runtime = getenv("XDG_RUNTIME_DIR");
-  if (runtime && runtime[0] == '/') {
-    snprintf(dir, size, "%s/gatewell", runtime);
-    return;
-  }
-  const char* temporary = getenv("TMPDIR");
-  if (!temporary || temporary[0] != '/') temporary = "/tmp";
-  snprintf(dir, size, "%s/gatewell-%u", temporary, static_cast<unsigned>(geteuid()));
+// Makes path and its missing parents, each 0700; false with errno set.
+bool MakeDirectories(char* path) {
+  if (mkdir(path, 0700) == 0 || errno == EEXIST) return true;
+  if (errno != ENOENT) return false;
+  char* slash = strrchr(path, '/');
+  if (!slash || slash == path) return false;
+  *slash = '\0';
+  bool parent = MakeDirectories(path);
+  *slash = '/';
+  return parent && (mkdir(path, 0700) == 0 || errno == EEXIST);
 }
 
 }  // namespace
 
-bool WatchOpenDirectory(const char* named, char* dir, size_t size, const char** problem, bool own) {
-  if (named && named[0]) {
-    KitCopy(dir, size, named);
-  } else {
-    DefaultDirectory(dir, size);
-  }
+bool WatchOpenDirectory(const char* named, char* dir, size_t size, const char** problem,
+                        uid_t owner, bool make) {
+  char here[1024] = "";
+  const char* name = named && named[0] ? named : WatchDefaultDirName;
+  if (name[0] != '/' && !getcwd(here, sizeof here)) here[0] = '\0';
+  snprintf(dir, size, "%s%s%s", here, here[0] ? "/" : "", name);
   size_t length = strlen(dir);
   while (length > 1 && dir[length - 1] == '/') dir[--length] = '\0';
-  if (own && mkdir(dir, 0700) != 0 && errno != EEXIST) {
+  if (make && !MakeDirectories(dir)) {
     *problem = strerror(errno);
     return false;
   }
@@ -44,10 +45,13 @@ bool WatchOpenDirectory(const char* named, char* dir, size_t size, const char** 
     return false;
   }
   errno = 0;
-  // Root watches the nodes of the BBS's user: that user's directory, as strict as ever.
-  uid_t self = geteuid();
-  uid_t expected = !own && self == 0 ? st.st_uid : self;
-  *problem = WatchDirectoryProblem(S_ISDIR(st.st_mode), st.st_uid, st.st_mode, expected);
+  *problem = WatchDirectoryProblem(S_ISDIR(st.st_mode), st.st_uid, st.st_mode, owner);
+  if (*problem && S_ISDIR(st.st_mode) && st.st_uid != owner) {
+    static char whose[96];
+    snprintf(whose, sizeof whose, "%s (user %u, not user %u)", *problem,
+             static_cast<unsigned>(st.st_uid), static_cast<unsigned>(owner));
+    *problem = whose;
+  }
   return *problem == nullptr;
 }
 

@@ -42,6 +42,7 @@ struct Server {
   ino_t socketInode, stateInode;
   char door[81];
   long long since;
+  char doorDir[256];
 };
 
 Server W;
@@ -59,6 +60,7 @@ void WriteState(bool inDoor) {
   state.local = KitControl.LocalCall;
   state.inDoor = inDoor;
   KitCopy(state.door, sizeof state.door, inDoor ? W.door : "");
+  KitCopy(state.doorDir, sizeof state.doorDir, W.doorDir);
   state.since = W.since;
   state.written = KitOs.Now();
   char text[1024];
@@ -147,7 +149,9 @@ void Start() {
   W.tried = true;
   W.since = KitOs.Now();
   const char* problem = nullptr;
-  if (!WatchOpenDirectory(KitControl.ConsoleDir, W.dir, sizeof W.dir, &problem)) {
+  // Started from the first wait: the current directory is the door directory by then.
+  if (!getcwd(W.doorDir, sizeof W.doorDir)) W.doorDir[0] = '\0';
+  if (!WatchOpenDirectory(KitControl.ConsoleDir, W.dir, sizeof W.dir, &problem, geteuid(), true)) {
     KitSysopLog(false, W.dir, "console directory not used (%s): no console for this node", problem);
     return;
   }

@@ -585,36 +585,57 @@ TEST_F(Watched, AnotherUserIsRefusedAndReported) {
   EXPECT_EQ(caller.Finish(), 100);
 }
 
-TEST_F(Watched, WithoutConsoleDirTheDefaultDirectoryIsUsed) {
+// Without ConsoleDir, each door directory has its console directory in it: two door
+// directories of one user (two BBSes) run node 1 at once, each watched and listed on its own.
+TEST_F(Watched, WithoutConsoleDirEachDoorDirectoryHasItsOwn) {
   remove((dir / "door.cfg").c_str());
-  mkdir((dir / "run").c_str(), 0700);
-  struct Case {
-    std::vector<std::string> env;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {{"XDG_RUNTIME_DIR=" + dir / "run", "TMPDIR=/nonexistent"}, dir / "run/gatewell"},
-      {{"XDG_RUNTIME_DIR=", "TMPDIR=" + dir.path()},
-       dir / ("gatewell-" + std::to_string(geteuid()))},
-  };
-  for (const Case& c : cases) {
-    DoorRun caller(Caller(c.env));
-    ASSERT_TRUE(caller.WaitFor("[1-1]: "));
+  std::string other = dir / "other";
+  mkdir(other.c_str(), 0755);
+  WriteFile(other + "/DOORS.LST", ReadFile(dir / "DOORS.LST"));
+  WriteFile(other + "/DORINFO1.DEF", DorinfoFile("Ann", "Other", 1, 20, 33));
+  SyslogCatcher log;
+  DoorRun first(Caller({log.Variable()}));
+  ASSERT_TRUE(first.WaitFor("[1-1]: "));
+  DoorRun::Setup s = Caller({log.Variable()});
+  s.dir = other;
+  DoorRun second(s);
+  ASSERT_TRUE(second.WaitFor("[1-1]: "));
+  for (const std::string& site : {dir.path(), other}) {
     struct stat st;
-    ASSERT_EQ(stat(c.expected.c_str(), &st), 0) << c.expected;
+    ASSERT_EQ(stat((site + "/gatewell-console").c_str(), &st), 0) << site;
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_TRUE(FileThere(c.expected + "/node1.sock"));
-    // Appended piece by piece: GCC 12 at -O3 warns falsely about string + string.
-    std::string command = "cd ";
-    command.append(Quote(dir.path())).append(" && env");
-    for (const std::string& e : c.env) command.append(" ").append(Quote(e));
-    command.append(" ").append(GATEWELL_BINARY).append(" --console 1");
-    Tmux console(dir, command);
-    ASSERT_TRUE(console.WaitFor("Pick a door [1-1]:")) << console.Screen();
-    caller.Type("\r");
-    EXPECT_EQ(caller.Finish(), 100);
-    EXPECT_FALSE(FileThere(c.expected + "/node1.sock"));
+    EXPECT_TRUE(FileThere(site + "/gatewell-console/node1.sock")) << site;
   }
+  EXPECT_EQ(log.Lines(300).find("node in use"), std::string::npos);
+  std::string nodes = Shell("cd " + Quote(other) + " && " + GATEWELL_BINARY + " --nodes");
+  EXPECT_NE(nodes.find("Door directory " + other + "\n"), std::string::npos) << nodes;
+  EXPECT_NE(nodes.find("   1  Ann Other"), std::string::npos) << nodes;
+  Tmux console(dir, "cd " + Quote(other) + " && " + GATEWELL_BINARY + " --console 1");
+  ASSERT_TRUE(console.WaitFor("Pick a door [1-1]:")) << console.Screen();
+  EXPECT_NE(console.Screen().find("33 Minutes Left!"), std::string::npos);
+  first.Type("\r");
+  EXPECT_EQ(first.Finish(), 100);
+  second.Type("\r");
+  EXPECT_EQ(second.Finish(), 100);
+}
+
+// "ConsoleDir" with parents that are not there yet: made, each for this user only.
+TEST_F(Watched, ConsoleDirIsMadeWithItsMissingParents) {
+  Config("");
+  WriteFile(dir / "door.cfg", "ConsoleDir run/bbs/con\r\n");
+  DoorRun caller(Caller());
+  ASSERT_TRUE(caller.WaitFor("[1-1]: "));
+  for (const char* made : {"run", "run/bbs", "run/bbs/con"}) {
+    struct stat st;
+    ASSERT_EQ(stat((dir / made).c_str(), &st), 0) << made;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << made;
+  }
+  EXPECT_TRUE(FileThere(dir / "run/bbs/con/node1.sock"));
+  EXPECT_NE(Shell("cd " + Quote(dir.path()) + " && " + GATEWELL_BINARY + " --nodes")
+                .find("   1  John Doe"),
+            std::string::npos);
+  caller.Type("\r");
+  EXPECT_EQ(caller.Finish(), 100);
 }
 
 TEST_F(Watched, ASecondRunOnTheSameNodeLeavesTheFirstOnesConsoleAlone) {
@@ -661,12 +682,81 @@ TEST_F(Watched, RootWatchesTheNodeOfTheBbsUser) {
   ASSERT_EQ(stat(con.c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 65534u);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  Tmux console(dir, std::string(GATEWELL_BINARY) + " --console 1 " + Quote(con));
+  // Root trusts the directory of the BBS's user: the door directory's owner, or one named.
+  std::string nodes = Shell(std::string(GATEWELL_BINARY) + " --nodes " + Quote(con) + " 2>&1");
+  EXPECT_NE(nodes.find("belongs to another user (user 65534, not user 0): run this in the door "
+                       "directory, or name the BBS's user with --user"),
+            std::string::npos)
+      << nodes;
+  nodes = Shell(std::string(GATEWELL_BINARY) + " --nodes " + Quote(con) + " --user nobody");
+  EXPECT_NE(nodes.find("   1  John Doe"), std::string::npos) << nodes;
+  Tmux console(dir, "cd " + Quote(site) + " && " + GATEWELL_BINARY + " --console 1");
   ASSERT_TRUE(console.WaitFor("Pick a door [1-1]:")) << console.Screen();
   EXPECT_EQ(console.Rows()[23], kStandardTop);
   console.Keys("M-d");
   EXPECT_EQ(caller.Finish(), 5);
   EXPECT_TRUE(console.WaitFor("has ended (status 5)"));
+}
+
+// Another user makes the console directory first, or holds the node's socket, to show root a
+// fake screen and take what root types: refused, with the reason, before anything is shown.
+TEST_F(Watched, RootRefusesAFakeNodeOfAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to play the other user";
+  std::string fake = dir / "fake";
+  mkdir(fake.c_str(), 0700);
+  WriteFile(fake + "/node1.state", "node 1\npid " + std::to_string(getpid()) +
+                                       "\npidstart 0\nparent 1\nparentstart 0\nname Fake\n"
+                                       "level 255\nminutes 9\nlocal 0\nwhere menu\ndoor \n"
+                                       "since 0\nwritten 9999999999\n");
+  ASSERT_EQ(chown(fake.c_str(), 65534, 65534), 0);
+  DoorRun::Setup s = ConsoleOnPty();
+  s.args = {"--console", "1", fake};
+  DoorRun byDirectory(s);
+  EXPECT_EQ(byDirectory.Finish(8000), 1);
+  EXPECT_NE(byDirectory.error().find("Not allowed to watch node 1: " + std::string() +
+                                     "belongs to another user (user 65534, not user 0)"),
+            std::string::npos)
+      << byDirectory.error();
+  std::string nodes = Shell(std::string(GATEWELL_BINARY) + " --nodes " + Quote(fake) + " 2>&1");
+  EXPECT_EQ(nodes.find("Fake"), std::string::npos) << nodes;
+  EXPECT_NE(nodes.find("belongs to another user"), std::string::npos) << nodes;
+
+  // The directory is root's own, but the socket in it is held by another user's process.
+  std::string con = dir / "rootcon";
+  mkdir(con.c_str(), 0700);
+  std::string socketPath = con + "/node1.sock";
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(2);
+    chmod(socketPath.c_str(), 0777);
+    // The peer's credentials are the listener's at listen().
+    if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(3);
+    if (listen(fd, 1) != 0) _exit(4);
+    if (write(ready[1], "x", 1) != 1) _exit(5);
+    int console = accept(fd, nullptr, nullptr);
+    const char hello[] = {'H', 5, 0, 'G', 'W', '1', 1, 0};
+    if (console >= 0) (void)!write(console, hello, sizeof hello);
+    char keys[64];
+    while (console >= 0 && read(console, keys, sizeof keys) > 0) {
+    }
+    _exit(0);
+  }
+  char x;
+  ASSERT_EQ(read(ready[0], &x, 1), 1);
+  s.args = {"--console", "1", con};
+  DoorRun byPeer(s);
+  EXPECT_EQ(byPeer.Finish(8000), 1);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_NE(byPeer.output().find("Not allowed to watch node 1: its socket is held by user 65534"),
+            std::string::npos)
+      << byPeer.output();
 }
 
 TEST_F(Watched, AnUnsafeConsoleDirectoryIsRefusedAndTheCallGoesOn) {

@@ -143,6 +143,7 @@ TEST(ConsoleNodeState, WrittenAndReadBack) {
   state.minutes = 30;
   state.inDoor = true;
   strcpy(state.door, "Fortune\rCookie");
+  strcpy(state.doorDir, "/bbs/doors/\x1b[2Jgatewell");
   state.since = 1000;
   state.written = 1000;
   char text[1024];
@@ -156,6 +157,7 @@ TEST(ConsoleNodeState, WrittenAndReadBack) {
   EXPECT_EQ(back.parentStart, 98u);
   EXPECT_STREQ(back.name, "Jo^Jwhere door^[[2J");  // a name cannot add a line of its own
   EXPECT_STREQ(back.door, "Fortune^MCookie");
+  EXPECT_STREQ(back.doorDir, "/bbs/doors/^[[2Jgatewell");
   EXPECT_TRUE(back.inDoor);
   EXPECT_EQ(back.level, 20);
   EXPECT_EQ(WatchMinutesLeft(back, 1000 + 5 * 60 + 30), 25);  // the clock runs in the door

@@ -54,9 +54,6 @@ DoorRun::DoorRun(const Setup& setup) : terminal_(setup.terminal) {
     close(errPipe[1]);
     if (chdir(setup.dir.c_str()) != 0) _exit(127);
     for (const char* name : {"RA", "QUICK", "PCB", "BBS", "TASK", "COMSPEC"}) unsetenv(name);
-    // Each test's node consoles in a directory of its own: tests that run at once on the same
-    // node number never meet there.
-    setenv("XDG_RUNTIME_DIR", setup.dir.c_str(), 1);
     for (const std::string& e : setup.env) putenv(strdup(e.c_str()));
     std::vector<char*> argv;
     const char* program = setup.program.empty() ? GATEWELL_BINARY : setup.program.c_str();
