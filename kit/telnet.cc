@@ -16,16 +16,27 @@ constexpr uint16_t kSubnegotiationMax = 512;
 
 enum State : uint8_t { kData, kCommand, kOption, kSub, kSubIac };
 
-// Every option asked for is refused. A peer asks only for a mode not in force (RFC 854), so a
-// refusal never turns off what the BBS negotiated before the door started.
+constexpr uint8_t kEcho = 1;
+constexpr uint8_t kSuppressGoAhead = 3;
+
+// The options the BBS puts in force on the server's side before a door starts: the server echoes
+// and sends no go-ahead. A client that confirms them late, or asks again, is told they are in
+// force; refusing them would make it echo locally.
+bool InForce(uint8_t command, uint8_t option) {
+  return command == kDo && (option == kEcho || option == kSuppressGoAhead);
+}
+
+// Every other option asked for is refused. A peer asks only for a mode not in force (RFC 854),
+// so a refusal never turns off what the BBS negotiated before the door started.
 void AnswerOption(KitTelnet* telnet, uint8_t command, uint8_t option, KitTelnetAnswer answer) {
   if (command != kDo && command != kWill) return;  // WONT and DONT: already off
   uint8_t& answered = telnet->answered[command == kDo ? 0 : 1][option / 8];
   uint8_t bit = static_cast<uint8_t>(1u << (option % 8));
   if (answered & bit) return;
   answered |= bit;
-  const uint8_t refusal[3] = {kIac, command == kDo ? kWont : kDont, option};
-  answer(refusal, sizeof refusal);
+  uint8_t reply = InForce(command, option) ? kWill : command == kDo ? kWont : kDont;
+  const uint8_t answerBytes[3] = {kIac, reply, option};
+  answer(answerBytes, sizeof answerBytes);
 }
 
 // The byte after an IAC outside a subnegotiation.

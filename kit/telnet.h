@@ -1,5 +1,6 @@
 // Telnet on the caller's socket, as a filter without I/O: commands taken out of what the caller
-// sends (every option refused), 0xFF doubled in what goes out. The BBS negotiated the session
+// sends (echo and suppress-go-ahead confirmed as in force, every other option refused), 0xFF
+// doubled in what goes out. The BBS negotiated the session
 // before the door started; the filter starts nothing of its own.
 #ifndef GATEWELL_KIT_TELNET_H
 #define GATEWELL_KIT_TELNET_H
@@ -17,7 +18,7 @@ struct KitTelnet {
   uint8_t answered[2][32];
 };
 
-// Sends an answer (IAC WONT x, IAC DONT x) to the caller.
+// Sends an answer (IAC WILL x, IAC WONT x, IAC DONT x) to the caller.
 using KitTelnetAnswer = void (*)(const uint8_t* data, size_t length);
 
 void TelnetReset(KitTelnet* telnet);

@@ -135,11 +135,11 @@ TEST_F(TelnetLine, AnswersAreQueuedOnceAnOptionAndNeverWaitedFor) {
   wireRoom = 4;                       // room for one answer and a byte of the next
   pending.assign(1, '2');
   EXPECT_EQ(KitWaitKey(), '2');
-  EXPECT_EQ(wire, "\xff\xfc\x01\xff");
+  EXPECT_EQ(wire, "\xff\xfb\x01\xff");
   wireRoom = -1;
   KitSendText("menu");
   KitFlush();
-  EXPECT_EQ(wire, "\xff\xfc\x01\xff\xfe\x18menu");
+  EXPECT_EQ(wire, "\xff\xfb\x01\xff\xfe\x18menu");
 }
 
 TEST_F(TelnetLine, CrNulIsOneEnterAndTheNextKeyStays) {

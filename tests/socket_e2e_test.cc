@@ -82,23 +82,26 @@ TEST_F(SocketSite, CleanBytesTextCycleAndHandOff) {
   }
 }
 
-TEST_F(SocketSite, TelnetNegotiationsRemovedAndRefused) {
+TEST_F(SocketSite, TelnetNegotiationsRemovedAnsweredAndRefused) {
   Fill(dir, "SocketTelnet\r\n");
   const std::string streams = OnTheStreams("1\r");
   SocketDoor door(Run());
   ASSERT_TRUE(door.WaitFor(TelnetEscaped(kPrompt)));
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  // Terminal type asked for, window size offered with its subnegotiation, an IAC IAC key (not a
-  // digit: not taken), then the door and Enter as CR NUL; a byte a write.
+  // Terminal type asked for, window size offered with its subnegotiation, the server's echo and
+  // suppress-go-ahead confirmed late (the BBS put them in force) and again, an IAC IAC key (not
+  // a digit: not taken), then the door and Enter as CR NUL; a byte a write.
   door.TypeByteByByte(
       std::string("\xff\xfd\x18\xff\xfa\x18\x01\xff\xf0"
                   "\xff\xfb\x1f\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0"
+                  "\xff\xfd\x01\xff\xfd\x03\xff\xfd\x01"
                   "\xff\xff"
                   "1\r\0",
-                  26));
+                  35));
   EXPECT_EQ(door.Finish(), 200);
   size_t menuEnd = streams.find(kPrompt) + kPrompt.size();
-  EXPECT_EQ(door.output(), TelnetEscaped(streams.substr(0, menuEnd)) + "\xff\xfc\x18\xff\xfe\x1f" +
+  EXPECT_EQ(door.output(), TelnetEscaped(streams.substr(0, menuEnd)) +
+                               "\xff\xfc\x18\xff\xfe\x1f\xff\xfb\x01\xff\xfb\x03" +
                                TelnetEscaped(streams.substr(menuEnd)));
   EXPECT_NE(door.output().find("Pick a\xff\xff"
                                "door"),

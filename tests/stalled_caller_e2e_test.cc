@@ -70,7 +70,8 @@ TEST_F(StalledCaller, AScreenNobodyReadsEndsTheCallOnASocket) {
   }
 }
 
-// Each request would be a 3-byte answer: the peer gets one for the option, however many came.
+// Each request would be a 3-byte answer: the peer gets one for the option (echo, in force),
+// however many came.
 TEST_F(StalledCaller, ATelnetFloodThatIsNeverReadGetsOneAnswerAndEndsTheCall) {
   Config("SocketTelnet\r\n");
   SocketDoor::Setup s;
@@ -99,8 +100,8 @@ TEST_F(StalledCaller, ATelnetFloodThatIsNeverReadGetsOneAnswerAndEndsTheCall) {
   EXPECT_GT(sent, 100000);  // the program took the flood as it came
   const std::string& got = door.output();
   size_t answers = 0;
-  for (size_t at = got.find("\xff\xfc\x01"); at != std::string::npos;
-       at = got.find("\xff\xfc\x01", at + 1)) {
+  for (size_t at = got.find("\xff\xfb\x01"); at != std::string::npos;
+       at = got.find("\xff\xfb\x01", at + 1)) {
     ++answers;
   }
   EXPECT_EQ(answers, 1u) << got.size();

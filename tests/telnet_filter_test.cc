@@ -62,9 +62,15 @@ const TelnetCase kCases[] = {
          "\xfe\x03"
          "x",
      "x", ""},
-    {"ECHO and BINARY refused like any other",
-     kIac + "\xfd\x01" + kIac + "\xfb" + std::string(1, '\0') + "k", "k",
-     kIac + "\xfc\x01" + kIac + "\xfe" + std::string(1, '\0')},
+    {"the server's ECHO and SGA, which the BBS put in force, confirmed; BINARY refused",
+     kIac + "\xfd\x01" + kIac + "\xfd\x03" + kIac + "\xfb" + std::string(1, '\0') + "k", "k",
+     kIac + "\xfb\x01" + kIac + "\xfb\x03" + kIac + "\xfe" + std::string(1, '\0')},
+    {"the client's own ECHO and SGA refused: the server's side is the one in force",
+     kIac + "\xfb\x01" + kIac + "\xfb\x03" + "k", "k", kIac + "\xfe\x01" + kIac + "\xfe\x03"},
+    {"each option answered once, repeats dropped",
+     kIac + "\xfd\x01" + kIac + "\xfd\x18" + kIac + "\xfd\x01" + kIac + "\xfd\x18" + kIac +
+         "\xfb\x18" + "k",
+     "k", kIac + "\xfb\x01" + kIac + "\xfc\x18" + kIac + "\xfe\x18"},
     {"subnegotiation removed",
      "a" + kIac + std::string("\xfa\x18\0xterm", 8) + kIac +
          "\xf0"
