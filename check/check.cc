@@ -171,6 +171,7 @@ void CheckTribbs() {
 int CheckMain(int argc, const char* const* argv) {
   CheckReset();
   ScanOptions(argc, argv, &Options);
+  KitControl.CommandLineNode = OptionNodeNumber(Options.N);  // as a run takes it
   static CheckOptions options;
   bool ok = ScanCheckOptions(argc, argv, &options);
   CheckOptionLengths(argc, argv);

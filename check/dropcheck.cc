@@ -30,7 +30,8 @@ void ShowValues(const char* source, const KitControlBlock& c) {
 
 void CheckDropFile() {
   static constexpr const char* kFrom[] = {"TASK", "Node in the configuration file",
-                                          "neither TASK nor Node is set"};
+                                          "neither TASK nor Node nor a number in /N: is set",
+                                          "/N: on the command line"};
   KitNodeSource source = KitChooseNode(&KitControl);
   CheckInfo("node: %u (%s)", KitControl.Node, kFrom[static_cast<int>(source)]);
   if (KitControl.LocalMode) {

@@ -30,6 +30,8 @@ struct KitControlBlock {
   // The drop file of this call (a file, or the directory the BBS writes it to); null: the
   // environment variable GATEWELL_DROPFILE, else the search of the drop-file directories.
   const char* DropFileName;
+  // The node the command line names (the loop's /N:), the same the loop puts in TASK; 0: none.
+  uint16_t CommandLineNode;
 
   // The caller.
   char UserName[36];
@@ -257,9 +259,9 @@ void KitIsoLocalTime(time_t t, char* out, size_t size);
 void KitPause(int milliseconds);
 
 // Where a session's node number comes from.
-enum class KitNodeSource : uint8_t { Task, Configuration, Default };
+enum class KitNodeSource : uint8_t { Task, Configuration, Default, CommandLine };
 // Sets control->Node as a session does: TASK from the environment, else "Node" of the
-// configuration, else 1.
+// configuration, else CommandLineNode, else 1.
 KitNodeSource KitChooseNode(KitControlBlock* control);
 
 // Numbers the way C's strtol reads them, without its range error: leading white space, an

@@ -273,6 +273,10 @@ KitNodeSource KitChooseNode(KitControlBlock* control) {
     return KitNodeSource::Task;
   }
   if (control->NodeSet) return KitNodeSource::Configuration;
+  if (control->CommandLineNode) {
+    control->Node = control->CommandLineNode;
+    return KitNodeSource::CommandLine;
+  }
   control->Node = 1;
   return KitNodeSource::Default;
 }

@@ -32,11 +32,13 @@ constexpr char kFallbackName[] = "gatewell.err";
 // A log daemon that takes longer than this to accept is stuck: the message takes the fallback.
 constexpr int kConnectBoundMs = 200;
 
-// The node as the session will take it: TASK, else "Node", else 1.
+// The node as the session will take it: TASK, else "Node", else /N:, else 1.
 unsigned NodeNumber() {
   const char* task = getenv("TASK");
   if (task && task[0]) return KitConfigNumber(task) & 0xFFFF;
-  return KitControl.NodeSet || KitControl.Node ? KitControl.Node : 1;
+  if (KitControl.NodeSet) return KitControl.Node;
+  if (KitControl.CommandLineNode) return KitControl.CommandLineNode;
+  return KitControl.Node ? KitControl.Node : 1;
 }
 
 const char* SystemLogPath() {

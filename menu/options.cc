@@ -54,6 +54,17 @@ void ScanOptions(int argc, const char* const* argv, SessionOptions* options) {
   }
 }
 
+uint16_t OptionNodeNumber(const char* text) {
+  if (!text[0]) return 0;
+  long value = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p < '0' || *p > '9') return 0;
+    value = value * 10 + (*p - '0');
+    if (value > 65535) return 0;
+  }
+  return static_cast<uint16_t>(value);
+}
+
 void FormTempBatchFile() {
   snprintf(TempBatchFile, sizeof TempBatchFile, "temp%s.bat", Options.N);
   snprintf(VisitStateFile, sizeof VisitStateFile, "visit%s.tmp", Options.N);

@@ -26,6 +26,8 @@ extern char VisitStateFile[5 + OptionNodeMax + 4 + 1];
 extern char LevelScreenName[OptionNameMax + 7];
 
 void ScanOptions(int argc, const char* const* argv, SessionOptions* options);
+// The node a /N: text names: its digits as a number from 1 to 65535; 0 for any other text.
+uint16_t OptionNodeNumber(const char* text);
 // temp<N>.bat and visit<N>.tmp, from Options.
 void FormTempBatchFile();
 // The screen file of one level: /S's name and the level as a signed number.

@@ -47,6 +47,7 @@ void UseSocketOption() {
 int GatewellMain(int argc, char** argv) {
   if (int status; RunLongOption(argc, argv, &status)) return status;
   ScanOptions(argc, argv, &Options);
+  KitControl.CommandLineNode = OptionNodeNumber(Options.N);
   UseSocketOption();
   FormTempBatchFile();
   SiteDiagnostic = SiteLogNoteForSysop;

@@ -344,4 +344,22 @@ TEST_F(Mistakes, TheSitesNotesAreLoggedOnceACall) {
   EXPECT_EQ(LinesWith(lines, {"node 2: Critical Error"}), 1) << Joined(lines);
 }
 
+// The check takes the node from /N: as a run under the loop does (which sets TASK to it): node
+// 16's drop file is the DORINFO10.DEF Synchronet writes, not node 1's file beside it.
+TEST_F(Mistakes, CheckTakesTheNodeOfTheCommandLine) {
+  mkdir((dir / "node16").c_str(), 0755);
+  WriteFile(dir / "node16/DORINFO10.DEF", DorinfoFile("Sixteen", "Caller", 1, 30, 16));
+  WriteFile(dir / "node16/DORINFO1.DEF", DorinfoFile("Other", "Node", 1, 99, 1));
+  DoorRun::Setup s;
+  s.dir = dir.path();
+  s.args = {"--check", "/L:DOORS.LST", "/N:16", "/D:" + dir / "node16"};
+  DoorRun check(s);  // no TASK, as a sysop's shell has none
+  EXPECT_EQ(check.Finish(), 0) << check.output();
+  EXPECT_NE(check.output().find("node: 16 (/N: on the command line)"), std::string::npos)
+      << check.output();
+  EXPECT_NE(check.output().find("drop file: " + dir / "node16/DORINFO10.DEF: Sixteen Caller"),
+            std::string::npos)
+      << check.output();
+}
+
 }  // namespace
