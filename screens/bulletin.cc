@@ -1,5 +1,7 @@
 #include "screens/bulletin.h"
 
+#include <strings.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -297,13 +299,6 @@ void DrawRipScreen(Out* o, const char* updated) {
   RipEnd(o);
 }
 
-bool SameText(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    if (KitUpper(*a) != KitUpper(*b)) return false;
-  }
-  return *a == *b;
-}
-
 }  // namespace
 
 bool BulletinFamilyOf(const char* fileName, BulletinFamily* family) {
@@ -318,7 +313,7 @@ bool BulletinFamilyOf(const char* fileName, BulletinFamily* family) {
                                        {".AVT", BulletinFamily::Avatar},
                                        {".RIP", BulletinFamily::Rip}};
   for (const Extension& e : kExtensions) {
-    if (SameText(dot, e.text)) {
+    if (strcasecmp(dot, e.text) == 0) {
       *family = e.family;
       return true;
     }

@@ -1,5 +1,7 @@
 #include "sitefiles/usagelog.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -22,13 +24,6 @@ const char* EndText(UsageEnd end) {
       return "time-out";
   }
   return "returned";
-}
-
-bool SameText(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    if (KitUpper(*a) != KitUpper(*b)) return false;
-  }
-  return *a == *b;
 }
 
 void CallerField(char* out, size_t size) {
@@ -63,7 +58,7 @@ bool ReadState(const char* stateFile, UsageVisit* visit) {
 }  // namespace
 
 bool UsageLogName(char* out, size_t size) {
-  if (SameText(UsageLogSetting, "Off")) return false;
+  if (strcasecmp(UsageLogSetting, "Off") == 0) return false;
   if (UsageLogSetting[0]) {
     KitCopy(out, size, UsageLogSetting);
     return true;
