@@ -101,7 +101,12 @@ int WaitForChild(pid_t child, pid_t target) {
   bool termSent = false, killSent = false;
   for (;;) {
     int raw;
-    pid_t done = waitpid(child, &raw, WNOHANG);
+    pid_t done = waitpid(child, &raw, WNOHANG | WUNTRACED);
+    if (done == child && WIFSTOPPED(raw)) {
+      // The caller's Ctrl-Z stopped the door: nobody at the other end could go on with it.
+      kill(target, SIGCONT);
+      continue;
+    }
     if (done == child) return StatusOf(raw);
     if (done < 0 && errno != EINTR) return 127;
     int signal;
@@ -153,8 +158,7 @@ void KitSuperviseEarly() {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGHUP, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
-  sa.sa_flags = SA_NOCLDSTOP;  // also undoes a SIGCHLD ignored on entry, which would reap
-  sigaction(SIGCHLD, &sa, nullptr);
+  sigaction(SIGCHLD, &sa, nullptr);  // also undoes a SIGCHLD ignored on entry, which would reap
   // The caller's keys end no call: they are the programs' own.
   signal(SIGINT, SIG_IGN);
   signal(SIGQUIT, SIG_IGN);

@@ -155,6 +155,18 @@ TEST(LoopHangUp, ADoorGetsTheTerminalAndGivesItBack) {
   EXPECT_EQ(run.Finish(), 100);
 }
 
+// A door stopped by the terminal's Ctrl-Z (its own process group, in the foreground) would hold
+// the call for good: the loop lets it go on.
+TEST(LoopHangUp, ADoorThatIsStoppedGoesOn) {
+  TempDir dir;
+  MakeSite(dir, "kill -TSTP $$\necho went on\n");
+  DoorRun run(OnATerminal(dir, kHangUps[2]));
+  run.Answer("[1-1]: ", "1\r");
+  ASSERT_TRUE(run.WaitFor("went on"));
+  run.Answer("[1-1]: ", "\r");
+  EXPECT_EQ(run.Finish(), 100);
+}
+
 TEST(LoopHangUp, ADoorThatIgnoresHangUpsIsEndedWithinTheSecond) {
   TempDir dir;
   MakeSite(dir, "trap '' HUP TERM\necho door waits\nwhile :; do sleep 1; done\n");
