@@ -119,6 +119,9 @@ bool DoorRun::WaitFor(const std::string& text, int timeoutMs) {
 
 void DoorRun::Type(const std::string& keys) {
   if (in_ < 0) return;
+  // Keys typed after the program ended must not end the test by SIGPIPE (the program's own
+  // SIGPIPE is set back to the default before it starts).
+  signal(SIGPIPE, SIG_IGN);
   ssize_t n = write(in_, keys.data(), keys.size());
   (void)n;
 }
