@@ -75,10 +75,11 @@ TEST(LoopSocket, TheSampleDoorsWorkOnTheSocket) {
   run.Type("\r");
   run.Answer("[1-4]: ", "2\r");
   ASSERT_TRUE(run.WaitFor("Guess 1: "));
-  run.Type("1\xff\xfb\x27");  // IAC WILL NEW-ENVIRON from the telnet client
-  run.Type("9\b0\r");
+  // 25 is above every secret, so a second guess always comes.
+  run.Type("2\xff\xfb\x27");  // IAC WILL NEW-ENVIRON from the telnet client
+  run.Type("9\b5\r");
   run.Type(std::string("\0", 1));
-  ASSERT_TRUE(run.WaitFor("19\b \b0\r\n  "));  // echoed, with the Backspace
+  ASSERT_TRUE(run.WaitFor("29\b \b5\r\n  Lower.\r\n"));  // echoed, with the Backspace
   ASSERT_TRUE(run.WaitFor("Guess 2: ")) << run.output();
   run.HangUp();
   EXPECT_EQ(run.Finish(), 1);
