@@ -16,9 +16,6 @@
 #include "tests/test_helpers.h"
 
 DoorRun::DoorRun(const Setup& setup) : terminal_(setup.terminal) {
-  // A key typed after the program ended (a race a test may lose under load) must fail the
-  // test's expectations, not kill the test binary by SIGPIPE. The child gets the default back.
-  signal(SIGPIPE, SIG_IGN);
   int errPipe[2];
   if (pipe(errPipe) != 0) throw std::runtime_error("pipe");
   int inPipe[2] = {-1, -1};
