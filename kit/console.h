@@ -21,6 +21,8 @@ void ConsoleRedraw(KitScreen* screen);
 void ConsoleSetSize(int rows, int columns);
 // Leaves the terminal as it was found: attributes reset, screen cleared, cursor home.
 void ConsoleReset(KitConsoleWriter write);
+// Forgets the terminal: its size, its attribute and cursor, a pending clear (a fresh session).
+void ConsoleResetState();
 // The UTF-8 form of a code page 437 byte, zero-terminated (at most 3 bytes and the zero).
 const char* Cp437ToUtf8(uint8_t character);
 

@@ -130,10 +130,10 @@ void DropReadExitInfo(const char* name, const timespec& dropModified, DropValues
   KitFileOs.Facts(host, &facts);
   if (facts.kind != KitKindRegular) return;
   size_t length = 0;
-  if (!DropReadBytes(name, gDropRead.exitBytes, sizeof gDropRead.exitBytes, &length)) return;
+  if (!DropReadBytes(name, DropState.exitBytes, sizeof DropState.exitBytes, &length)) return;
   ExitLayout layout = LayoutOfSize(length);
   if (layout == kExitNone) return;
-  if (!ForThisCall(gDropRead.exitBytes, facts.modified, dropModified, *v)) {
+  if (!ForThisCall(DropState.exitBytes, facts.modified, dropModified, *v)) {
     char shown[kDropPathSize];
     DropSysopPath(name, shown, sizeof shown);
     KitSysopLog(false, shown,
@@ -141,29 +141,29 @@ void DropReadExitInfo(const char* name, const timespec& dropModified, DropValues
                 "caller): ignored");
     return;
   }
-  OverlayExitInfo(layout, gDropRead.exitBytes, v);
-  if (DropAbsolutePath(name, gDropRead.exitPath, sizeof gDropRead.exitPath)) {
-    gDropRead.exitLayout = layout;
-    gDropRead.exitLength = length;
+  OverlayExitInfo(layout, DropState.exitBytes, v);
+  if (DropAbsolutePath(name, DropState.exitPath, sizeof DropState.exitPath)) {
+    DropState.exitLayout = layout;
+    DropState.exitLength = length;
   }
 }
 
 void DropWriteExitInfo(const KitControlBlock* control) {
-  unsigned char* b = gDropRead.exitBytes;
-  ExitOffsets o = OffsetsOf(gDropRead.exitLayout);
+  unsigned char* b = DropState.exitBytes;
+  ExitOffsets o = OffsetsOf(DropState.exitLayout);
   bool changed = false;
-  if (control->Security != gDropRead.security) {
+  if (control->Security != DropState.security) {
     PutWord(b, o.security, control->Security);
     changed = true;
   }
-  if (control->MinutesLeft != gDropRead.minutes) {
+  if (control->MinutesLeft != DropState.minutes) {
     // The BBS counts the time used today: what the door used (or the sysop gave) moves it.
     long elapsed =
-        Integer(b, o.elapsed) + static_cast<long>(gDropRead.minutes) - control->MinutesLeft;
+        Integer(b, o.elapsed) + static_cast<long>(DropState.minutes) - control->MinutesLeft;
     if (elapsed < 0) elapsed = 0;
     if (elapsed > INT16_MAX) elapsed = INT16_MAX;
     PutWord(b, o.elapsed, static_cast<unsigned>(elapsed));
     changed = true;
   }
-  if (changed) DropReplaceFile(gDropRead.exitPath, b, gDropRead.exitLength);
+  if (changed) DropReplaceFile(DropState.exitPath, b, DropState.exitLength);
 }

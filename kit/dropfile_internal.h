@@ -97,7 +97,7 @@ struct ReadState {
   size_t exitLength;
 };
 
-extern ReadState gDropRead;
+extern ReadState DropState;
 
 // The readers of the formats (dropfile_text.cc, dropfile_door32.cc).
 bool ReadDorinfo(const TextLines& lines, DropValues* v);

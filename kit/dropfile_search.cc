@@ -12,22 +12,25 @@
 #include "kit/files_platform.h"
 #include "kit/platform.h"
 
-ReadState gDropRead;
+ReadState DropState;
 
 namespace {
 
 constexpr uint32_t kUnknownRate = 38400;  // a remote call whose file gives no rate
 
-TextLines gLines;
+struct SearchState {
+  TextLines lines;
+  // Why nothing was read, for the sysop.
+  char problem[160];
+  char problemFile[kDropPathSize];
+  char used[kDropPathSize];  // the file the last reading took its values from
+};
 
-// Why nothing was read, for the sysop.
-char gProblem[160];
-char gProblemFile[kDropPathSize];
-char gUsed[kDropPathSize];  // the file the last reading took its values from
+SearchState search;
 
 void SetProblem(const char* file, const char* text) {
-  KitCopy(gProblem, sizeof gProblem, text);
-  DropSysopPath(file, gProblemFile, sizeof gProblemFile);
+  KitCopy(search.problem, sizeof search.problem, text);
+  DropSysopPath(file, search.problemFile, sizeof search.problemFile);
 }
 
 // A field's control bytes become '?': a name is shown to the caller, the sysop and the log, and
@@ -110,23 +113,23 @@ bool TryFile(const Candidate& c, KitControlBlock* control) {
     SetProblem(c.opened, "the drop file cannot be opened");
     return false;
   }
-  DropReadLines(file, &gLines);
+  DropReadLines(file, &search.lines);
   fclose(file);
   DropValues v{};
-  if (!c.format->read(gLines, &v)) {
+  if (!c.format->read(search.lines, &v)) {
     SetProblem(c.opened, "no caller can be read from the drop file");
     return false;
   }
   if (c.exitInfo[0]) DropReadExitInfo(c.exitInfo, c.modified, &v);
   Apply(v, control);
-  KitCopy(gUsed, sizeof gUsed, c.name);
-  gDropRead.security = control->Security;
-  gDropRead.minutes = control->MinutesLeft;
+  KitCopy(search.used, sizeof search.used, c.name);
+  DropState.security = control->Security;
+  DropState.minutes = control->MinutesLeft;
   if (DropFormatWrittenBack(*c.format) &&
-      DropAbsolutePath(c.opened, gDropRead.path, sizeof gDropRead.path) &&
-      DropReadBytes(c.opened, gDropRead.bytes, sizeof gDropRead.bytes, &gDropRead.length)) {
-    gDropRead.format = c.format;
-    gDropRead.lineShift = v.lineShift;
+      DropAbsolutePath(c.opened, DropState.path, sizeof DropState.path) &&
+      DropReadBytes(c.opened, DropState.bytes, sizeof DropState.bytes, &DropState.length)) {
+    DropState.format = c.format;
+    DropState.lineShift = v.lineShift;
   }
   return true;
 }
@@ -136,7 +139,7 @@ bool TryNamedFile(const char* dosName, const DropFormat* format, KitControlBlock
   KitFileFacts facts;
   FactsOf(dosName, &facts);
   if (facts.kind != KitKindRegular) {
-    char text[sizeof gProblem];
+    char text[sizeof search.problem];
     snprintf(text, sizeof text, "the drop file cannot be read: %s",
              facts.kind == KitKindMissing ? strerror(facts.error) : "not a regular file");
     SetProblem(dosName, text);
@@ -295,7 +298,7 @@ bool ReadCallFile(const char* given, KitControlBlock* control) {
     DropFileDorinfoName(control->Node, nodeName, sizeof nodeName);
     char used[kDropPathSize];
     if (SearchDirectory(given, nodeName, control, used, sizeof used)) return true;
-    if (!gProblem[0]) SetProblem(given, "the drop-file directory holds no drop file");
+    if (!search.problem[0]) SetProblem(given, "the drop-file directory holds no drop file");
     return false;
   }
   return TryNamedFile(given, DropFormatNamed(given), control);
@@ -330,18 +333,18 @@ const char* DropFileGiven(const KitControlBlock* control) {
 }
 
 const char* DropFileUsed() {
-  return gUsed;
+  return search.used;
 }
 
 const char* DropFileProblem(const char** file) {
-  if (file) *file = gProblemFile;
-  return gProblem[0] ? gProblem : "no drop file was found";
+  if (file) *file = search.problemFile;
+  return search.problem[0] ? search.problem : "no drop file was found";
 }
 
 bool DropFileRead(KitControlBlock* control) {
-  gDropRead.format = nullptr;
-  gDropRead.exitLayout = kExitNone;
-  gProblem[0] = gProblemFile[0] = gUsed[0] = '\0';
+  DropState.format = nullptr;
+  DropState.exitLayout = kExitNone;
+  search.problem[0] = search.problemFile[0] = search.used[0] = '\0';
   if (const char* given = DropFileGiven(control)) return ReadCallFile(given, control);
   const DropFormat* named = DropFormatNamed(control->BBSDir);
   if (named) return TryNamedFile(control->BBSDir, named, control);
@@ -358,6 +361,6 @@ bool DropFileRead(KitControlBlock* control) {
     }
     return true;
   }
-  if (!gProblem[0]) SetProblem(control->BBSDir, "no drop file was found");
+  if (!search.problem[0]) SetProblem(control->BBSDir, "no drop file was found");
   return false;
 }

@@ -72,31 +72,31 @@ long SecondsToWrite(int16_t minutes) {
 void WriteTextFile(const KitControlBlock* control) {
   LineEdit edits[3];
   int count = 0;
-  const auto& lines = gDropRead.format->writtenBack;
+  const auto& lines = DropState.format->writtenBack;
   // As the reader saw them: from line 6 on, DOOR.SYS without its line 5 sits one earlier.
-  auto at = [](int n) { return n >= 6 ? n - gDropRead.lineShift : n; };
+  auto at = [](int n) { return n >= 6 ? n - DropState.lineShift : n; };
   long minutes = control->MinutesLeft < 0 ? 0 : control->MinutesLeft;
-  if (lines.security && control->Security != gDropRead.security) {
+  if (lines.security && control->Security != DropState.security) {
     edits[count++] = {at(lines.security), control->Security};
   }
-  if (control->MinutesLeft != gDropRead.minutes) {
+  if (control->MinutesLeft != DropState.minutes) {
     if (lines.seconds) edits[count++] = {at(lines.seconds), SecondsToWrite(control->MinutesLeft)};
     if (lines.minutes) edits[count++] = {at(lines.minutes), minutes};
   }
   if (count == 0) return;
   static unsigned char out[kDropKeptSize + 512];
-  size_t length = EditLines(gDropRead.bytes, gDropRead.length, edits, count, out, sizeof out);
-  if (length) DropReplaceFile(gDropRead.path, out, length);
+  size_t length = EditLines(DropState.bytes, DropState.length, edits, count, out, sizeof out);
+  if (length) DropReplaceFile(DropState.path, out, length);
 }
 
 }  // namespace
 
 void DropFileWriteBack(const KitControlBlock* control) {
-  if (gDropRead.exitLayout != kExitNone) {
+  if (DropState.exitLayout != kExitNone) {
     DropWriteExitInfo(control);
-  } else if (gDropRead.format) {
+  } else if (DropState.format) {
     WriteTextFile(control);
   }
-  gDropRead.format = nullptr;
-  gDropRead.exitLayout = kExitNone;
+  DropState.format = nullptr;
+  DropState.exitLayout = kExitNone;
 }

@@ -19,7 +19,7 @@ struct KeyRing {
   uint8_t head, tail;
 };
 
-KeyRing Ring;
+KeyRing ring;
 
 // The caller's last activity, in monotonic milliseconds, and whether the inactivity warning
 // went out since.
@@ -53,28 +53,28 @@ void KitInputReset() {
 
 void KitPushKey(uint8_t key) {
   KitActivity();
-  if (static_cast<uint8_t>(Ring.head + 1) == Ring.tail) return;
-  Ring.keys[Ring.head++] = key;
+  if (static_cast<uint8_t>(ring.head + 1) == ring.tail) return;
+  ring.keys[ring.head++] = key;
 }
 
 bool KitKeyWaiting() {
-  return Ring.head != Ring.tail;
+  return ring.head != ring.tail;
 }
 
 uint8_t KitPeekKey() {
-  return KitKeyWaiting() ? Ring.keys[Ring.tail] : 0;
+  return KitKeyWaiting() ? ring.keys[ring.tail] : 0;
 }
 
 uint8_t KitTakeKey() {
-  return KitKeyWaiting() ? Ring.keys[Ring.tail++] : 0;
+  return KitKeyWaiting() ? ring.keys[ring.tail++] : 0;
 }
 
 int KitKeyRoom() {
-  return static_cast<uint8_t>(Ring.tail - Ring.head - 1);
+  return static_cast<uint8_t>(ring.tail - ring.head - 1);
 }
 
 void KitDropKeys() {
-  Ring.head = Ring.tail = 0;
+  ring.head = ring.tail = 0;
 }
 
 void KitClearInput() {

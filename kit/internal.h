@@ -11,8 +11,6 @@ constexpr size_t KitStartDirSize = 1024;
 
 // The session, owned by kit/session.cc.
 bool KitSessionStarted();
-// For tests that drive a session's parts without starting one.
-void KitSessionMarkStarted();
 bool KitExiting();     // KitExit is under way: a broken line only sets its status
 bool KitLineIsDead();  // carrier lost: nothing more is sent
 // A fresh line for a preview, where an earlier broken line is no concern.

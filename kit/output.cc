@@ -23,7 +23,7 @@ struct OutputState {
   size_t outUsed;
 };
 
-OutputState S;
+OutputState output;
 
 constexpr size_t kPrintfLimit = 512;
 constexpr char kPagePrompt[] = "Continue? [Y/n/=]";
@@ -34,7 +34,7 @@ constexpr char kRipClear[] = "!|*|w0000270O12\r\n";
 
 void SendAttribute(uint8_t attribute) {
   char code[32];
-  int last = S.attribKnown ? S.screen.attribute : KitAttribUnknown;
+  int last = output.attribKnown ? output.screen.attribute : KitAttribUnknown;
   size_t n = 0;
   if (KitControl.AVATAR) {
     n = KitAvatarAttrib(last, attribute, code, sizeof code);
@@ -44,7 +44,7 @@ void SendAttribute(uint8_t attribute) {
     return;
   }
   KitSend(code, n);
-  S.attribKnown = true;
+  output.attribKnown = true;
 }
 
 // Places the caller's cursor (0-based) with the codes the caller's terminal takes.
@@ -82,7 +82,7 @@ bool CheckStopKeys() {
 enum class PageAnswer { Continue, Stop, NonStop };
 
 PageAnswer PagePrompt() {
-  uint8_t fileAttribute = S.screen.attribute;  // what the file's own codes left
+  uint8_t fileAttribute = output.screen.attribute;  // what the file's own codes left
   SendAttribute(KitControl.PagePromptColour);
   KitSendText(kPagePrompt);
   KitFlush();
@@ -157,7 +157,7 @@ void ShowRipLocally(const char* name) {
   if (FILE* f = OpenVariant(base, false, variant, sizeof variant)) {
     uint8_t buffer[512];
     size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) ScreenFeed(&S.screen, buffer, n);
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) ScreenFeed(&output.screen, buffer, n);
     fclose(f);
     return;
   }
@@ -174,8 +174,8 @@ void ShowRipLocally(const char* name) {
   frame[2][0] = 0xC8;
   frame[2][width + 1] = 0xBC;
   for (auto& row : frame) {
-    ScreenFeed(&S.screen, row, static_cast<size_t>(width) + 2);
-    ScreenFeed(&S.screen, reinterpret_cast<const uint8_t*>("\r\n"), 2);
+    ScreenFeed(&output.screen, row, static_cast<size_t>(width) + 2);
+    ScreenFeed(&output.screen, reinterpret_cast<const uint8_t*>("\r\n"), 2);
   }
 }
 
@@ -202,19 +202,19 @@ static void LineEnded(LineResult result) {
 static void SendToCaller(const uint8_t* bytes, size_t length) {
   if (KitControl.LocalCall || KitLineIsDead()) return;
   while (length > 0) {
-    size_t room = sizeof S.out - S.outUsed;
+    size_t room = sizeof output.out - output.outUsed;
     size_t n = length < room ? length : room;
-    memcpy(S.out + S.outUsed, bytes, n);
-    S.outUsed += n;
+    memcpy(output.out + output.outUsed, bytes, n);
+    output.outUsed += n;
     bytes += n;
     length -= n;
-    if (S.outUsed == sizeof S.out) KitFlush();
+    if (output.outUsed == sizeof output.out) KitFlush();
   }
 }
 
 void KitSend(const void* data, size_t length) {
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
-  ScreenFeed(&S.screen, bytes, length);
+  ScreenFeed(&output.screen, bytes, length);
   SendToCaller(bytes, length);
 }
 
@@ -226,15 +226,15 @@ void KitFlush() {
   if (KitControl.LocalCall) {
     if (KitSessionStarted() && !KitLineIsDead()) {
       SysopDrawStatus();
-      ConsoleDraw(&S.screen, LineWriteTerminal);
+      ConsoleDraw(&output.screen, LineWriteTerminal);
       LineEnded(LineTerminalFailure());
     }
     return;
   }
-  if (S.outUsed == 0 || KitLineIsDead()) return;
-  size_t used = S.outUsed;
-  S.outUsed = 0;
-  LineEnded(LineWrite(S.out, used));
+  if (output.outUsed == 0 || KitLineIsDead()) return;
+  size_t used = output.outUsed;
+  output.outUsed = 0;
+  LineEnded(LineWrite(output.out, used));
 }
 
 void KitPrintf(const char* format, ...) {
@@ -296,7 +296,7 @@ void KitClearScreen() {
   } else {
     KitSend("\f", 1);
   }
-  S.attribKnown = false;
+  output.attribKnown = false;
 }
 
 bool KitSendFile(const char* name) {
@@ -324,7 +324,7 @@ bool KitSendFile(const char* name) {
       if (end || CheckStopKeys()) break;
     }
     ShowRipLocally(tried);
-    S.attribKnown = false;  // the local screen now holds another file's colours
+    output.attribKnown = false;  // the local screen now holds another file's colours
   } else {
     SendStream(file, KitControl.PagePausing);
   }
@@ -347,35 +347,35 @@ bool KitDisplayFileName(const char* name, char* found, size_t size) {
 }
 
 KitScreen* KitLocalScreen() {
-  return &S.screen;
+  return &output.screen;
 }
 
 void KitForgetAttribute() {
-  S.attribKnown = false;
+  output.attribKnown = false;
 }
 
 void KitOutputReset() {
-  memset(&S, 0, sizeof S);
-  ScreenReset(&S.screen);
+  memset(&output, 0, sizeof output);
+  ScreenReset(&output.screen);
 }
 
 bool KitSaveScreen(uint8_t* buffer) {
-  return ScreenSave(&S.screen, buffer);
+  return ScreenSave(&output.screen, buffer);
 }
 
 void KitRestoreScreen(const uint8_t* buffer) {
-  ScreenRestore(&S.screen, buffer);
+  ScreenRestore(&output.screen, buffer);
   if (KitControl.LocalCall) {
-    ConsoleInvalidate(&S.screen);
+    ConsoleInvalidate(&output.screen);
     KitFlush();
     return;
   }
   // The caller's screen is drawn anew from the image: cleared, then row by row. Terminals that
   // take positions get each row placed, so a full row's wrap cannot shift the rest.
-  KitScreen saved = S.screen;
+  KitScreen saved = output.screen;
   bool positioned = KitControl.ANSI || KitControl.AVATAR;
   KitSend("\f", 1);
-  S.attribKnown = false;
+  output.attribKnown = false;
   bool previousFull = false;
   for (int row = 0; row < KitDoorRows; ++row) {
     int last = KitScreenColumns - 1;
@@ -397,6 +397,6 @@ void KitRestoreScreen(const uint8_t* buffer) {
   }
   if (positioned) SendCursor(saved.cursorRow, saved.cursorColumn);
   SendAttribute(saved.attribute);
-  S.screen = saved;
+  output.screen = saved;
   KitFlush();
 }

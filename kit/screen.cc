@@ -527,19 +527,6 @@ void ScreenFeed(KitScreen* screen, const uint8_t* bytes, size_t length) {
   for (size_t i = 0; i < length; ++i) FeedByte(screen, bytes[i]);
 }
 
-void ScreenClearWindow(KitScreen* screen) {
-  Normalize(screen);
-  ClearWindow(screen);
-}
-
-void ScreenSetWindow(KitScreen* screen, int left, int top, int right, int bottom) {
-  screen->windowLeft = left;
-  screen->windowTop = top;
-  screen->windowRight = right;
-  screen->windowBottom = bottom;
-  Normalize(screen);
-}
-
 bool ScreenSave(const KitScreen* screen, uint8_t* image) {
   if (screen->windowLeft != 0 || screen->windowRight != KitScreenColumns - 1) return false;
   image[0] = static_cast<uint8_t>(KitClamp(screen->cursorColumn, 0, KitScreenColumns - 1));

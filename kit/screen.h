@@ -44,8 +44,6 @@ inline int KitClamp(int value, int low, int high) {
 // Blank screen in attribute 0x07, cursor home, window rows 1 to 23 over the full width.
 void ScreenReset(KitScreen* screen);
 void ScreenFeed(KitScreen* screen, const uint8_t* bytes, size_t length);
-void ScreenClearWindow(KitScreen* screen);
-void ScreenSetWindow(KitScreen* screen, int left, int top, int right, int bottom);
 // The 4004-byte image: cursor column, cursor row, attribute, window left (one byte each), then
 // 25 rows of 80 character and attribute pairs. Fails unless the window spans all 80 columns.
 bool ScreenSave(const KitScreen* screen, uint8_t* image);

@@ -34,7 +34,7 @@ struct SessionState {
   char startDir[KitStartDirSize];
 };
 
-SessionState S;
+SessionState session;
 
 [[noreturn]] void Terminate(int errorLevel) {
   KitOs.Terminate(errorLevel);
@@ -73,8 +73,8 @@ void TellCritical(const char* text, const char* file, const char* reason, bool l
   fflush(stderr);
   KitSysopLog(true, file, "%s (%s)", line, reason);
   char why[96];
-  if (!lineUsable || S.lineDead || (!S.lineOpen && !LineOpen(why, sizeof why))) return;
-  S.lineOpen = true;
+  if (!lineUsable || session.lineDead || (!session.lineOpen && !LineOpen(why, sizeof why))) return;
+  session.lineOpen = true;
   if (!LineHasStandardError()) {
     KitFlush();
     static const uint8_t kEnd[] = {'\r', '\n'};
@@ -95,7 +95,7 @@ void TellCritical(const char* text, const char* file, const char* reason, bool l
 
 void ChooseStyle() {
   KitControl.StatusStyle = KitStyleStandard;
-  if (!S.styleByName) return;
+  if (!session.styleByName) return;
   for (size_t i = 0; i < sizeof kStyleNames / sizeof kStyleNames[0]; ++i) {
     if (strcasecmp(KitControl.Personality, kStyleNames[i]) == 0) {
       KitControl.StatusStyle = static_cast<KitStatusStyle>(i);
@@ -118,7 +118,7 @@ void SetUpLocalMode() {
 }
 
 void Warn(const char* text) {
-  if (S.lineDead) return;
+  if (session.lineDead) return;
   KitSendText("\n\r");
   KitSendText(text);
   KitSendText("\n\r");
@@ -127,8 +127,8 @@ void Warn(const char* text) {
 
 void CheckLimits() {
   int64_t now = KitOs.MonotonicMs();
-  while (now - S.lastMinuteMs >= 60000) {
-    S.lastMinuteMs += 60000;
+  while (now - session.lastMinuteMs >= 60000) {
+    session.lastMinuteMs += 60000;
     --KitControl.MinutesLeft;
     if (KitControl.MinutesLeft > 0 && KitControl.MinutesLeft <= 3) {
       char text[80];
@@ -139,7 +139,7 @@ void CheckLimits() {
   }
   if (KitControl.MinutesLeft <= 0) {
     Warn("Sorry, you have used up of your time for this session.");
-    if (S.startRefused && !S.lineDead) HoldLastWord();
+    if (session.startRefused && !session.lineDead) HoldLastWord();
     KitExit(3, false);
   }
   int64_t idle = now - KitLastActivityMs();
@@ -160,7 +160,7 @@ void CheckLimits() {
 int WaitBudget(int timeoutMs) {
   int64_t now = KitOs.MonotonicMs();
   int64_t budget = timeoutMs < 0 ? kMaxWaitMs : timeoutMs;
-  int64_t minute = S.lastMinuteMs + 60000 - now;
+  int64_t minute = session.lastMinuteMs + 60000 - now;
   int64_t limit = static_cast<int64_t>(KitControl.InactivityTimeout) * 1000;
   bool warningDue = !KitInactivityWarned() && limit > kInactivityWarning * 1000;
   int64_t idleEvent =
@@ -174,7 +174,7 @@ int WaitBudget(int timeoutMs) {
 // The exit, in order: what the caller still gets, the time given back, the write-back in the
 // starting directory, then the terminal.
 void ExitFlush() {
-  if (!S.lineDead) KitFlush();
+  if (!session.lineDead) KitFlush();
 }
 
 void ExitGiveBackMinutes() {
@@ -185,21 +185,21 @@ void ExitGiveBackMinutes() {
 
 void ExitWriteBack() {
   // The drop file's path may be relative to where the door started.
-  if (S.startDir[0]) (void)KitProcess.ChangeDir(S.startDir);
-  if (S.started) DropFileWriteBack(&KitControl);
+  if (session.startDir[0]) (void)KitProcess.ChangeDir(session.startDir);
+  if (session.started) DropFileWriteBack(&KitControl);
 }
 
 void ExitRestoreTerminal() {
-  if (KitControl.LocalCall && S.started) ConsoleReset(LineWriteTerminal);
+  if (KitControl.LocalCall && session.started) ConsoleReset(LineWriteTerminal);
   ScreenReset(KitLocalScreen());
   LineClose();
   // A caller who hung up while the exit ran gets no door started by the outer loop.
-  if (KitHangUpSeen()) S.exitLevel = 1;
+  if (KitHangUpSeen()) session.exitLevel = 1;
 }
 
 // Last, so that the node's state and a watching console get the status as it stands.
 void ExitTellConsole() {
-  WatchExit(S.exitLevel);
+  WatchExit(session.exitLevel);
 }
 
 constexpr void (*kExitSteps[])() = {ExitFlush, ExitGiveBackMinutes, ExitWriteBack,
@@ -208,43 +208,41 @@ constexpr void (*kExitSteps[])() = {ExitFlush, ExitGiveBackMinutes, ExitWriteBac
 }  // namespace
 
 void KitResetState() {
-  memset(&S, 0, sizeof S);
+  memset(&session, 0, sizeof session);
   KitInputReset();
   KitOutputReset();
   LineReset();
   SysopReset();
+  ConsoleResetState();
+  WatchReset();
 }
 
 bool KitSessionStarted() {
-  return S.started;
-}
-
-void KitSessionMarkStarted() {
-  S.started = true;
+  return session.started;
 }
 
 bool KitExiting() {
-  return S.exiting;
+  return session.exiting;
 }
 
 bool KitLineIsDead() {
-  return S.lineDead;
+  return session.lineDead;
 }
 
 void KitLineAlive() {
-  S.lineDead = false;
+  session.lineDead = false;
 }
 
 const char* KitStartDir() {
-  return S.startDir;
+  return session.startDir;
 }
 
 int64_t KitMinuteStartMs() {
-  return S.lastMinuteMs;
+  return session.lastMinuteMs;
 }
 
 void KitSetMinuteStartMs(int64_t ms) {
-  S.lastMinuteMs = ms;
+  session.lastMinuteMs = ms;
 }
 
 const char* KitStatusStyleName(size_t index) {
@@ -252,18 +250,18 @@ const char* KitStatusStyleName(size_t index) {
 }
 
 void KitStatusStyleSelector() {
-  S.styleByName = true;
+  session.styleByName = true;
 }
 
 void KitInit() {
   KitResetState();
-  KitProcess.CurrentDir(S.startDir, sizeof S.startDir);
+  KitProcess.CurrentDir(session.startDir, sizeof session.startDir);
   KitSetStartDefaults(&KitControl);
   if (KitControl.StatusStyleHook) KitControl.StatusStyleHook();
   if (KitControl.ConfigReaderHook) {
     KitControl.ConfigReaderHook(KitControl.ConfigFileName ? KitControl.ConfigFileName : "door.cfg");
   }
-  if (!S.started) KitStartSession();
+  if (!session.started) KitStartSession();
 }
 
 KitNodeSource KitChooseNode(KitControlBlock* control) {
@@ -282,8 +280,8 @@ KitNodeSource KitChooseNode(KitControlBlock* control) {
 }
 
 void KitStartSession() {
-  if (S.started) return;
-  S.started = true;
+  if (session.started) return;
+  session.started = true;
   KitChooseNode(&KitControl);
   if (KitControl.LocalMode) {
     SetUpLocalMode();
@@ -314,9 +312,9 @@ void KitStartSession() {
   // The caller gets the kit's line; the sysop learns what is wrong with the handle.
   if (!LineOpen(why, sizeof why))
     CriticalError("Unable to open the caller's line.", "", why, false);
-  S.lineOpen = true;
-  S.startRefused = KitControl.MinutesLeft <= 0;
-  S.lastMinuteMs = KitOs.MonotonicMs();
+  session.lineOpen = true;
+  session.startRefused = KitControl.MinutesLeft <= 0;
+  session.lastMinuteMs = KitOs.MonotonicMs();
   KitActivity();
   if (KitControl.LocalCall) ConsoleInvalidate(KitLocalScreen());
 }
@@ -335,9 +333,9 @@ void KitCriticalError(const char* text, const char* file, const char* reason) {
 }
 
 void KitLineBroke() {
-  S.lineDead = true;
-  if (S.exiting) {
-    S.exitLevel = 1;
+  session.lineDead = true;
+  if (session.exiting) {
+    session.exitLevel = 1;
     return;
   }
   KitExit(1, false);
@@ -347,7 +345,7 @@ namespace {
 
 // When the caller's time ends, and when they count as inactive, in monotonic milliseconds.
 int64_t TimeEndMs() {
-  return S.lastMinuteMs + static_cast<int64_t>(KitControl.MinutesLeft) * 60000;
+  return session.lastMinuteMs + static_cast<int64_t>(KitControl.MinutesLeft) * 60000;
 }
 
 int64_t IdleEndMs(int64_t takenMs) {
@@ -367,10 +365,10 @@ int KitWriteWaitMs(int64_t takenMs) {
 }
 
 void KitLineStalled() {
-  S.lineDead = true;
+  session.lineDead = true;
   int level = KitOs.MonotonicMs() >= TimeEndMs() ? 3 : 4;
-  if (S.exiting) {
-    S.exitLevel = level;
+  if (session.exiting) {
+    session.exitLevel = level;
     return;
   }
   KitExit(level, true);
@@ -382,8 +380,8 @@ void KitService(int timeoutMs) {
 }
 
 void KitServiceKeys(int timeoutMs) {
-  if (S.exiting) return;
-  if (S.lineDead) KitExit(1, false);
+  if (session.exiting) return;
+  if (session.lineDead) KitExit(1, false);
   CheckLimits();
   int room = KitKeyRoom();
   uint8_t buffer[256];
@@ -399,8 +397,8 @@ void KitServiceKeys(int timeoutMs) {
   }
   for (int i = 0; i < n && KitKeyRoom() > 0; ++i) {
     // Telnet clients send Enter as CR LF or CR NUL: one key, not two.
-    bool pair = S.lastKeyCr && (buffer[i] == '\n' || buffer[i] == '\0');
-    S.lastKeyCr = buffer[i] == '\r';
+    bool pair = session.lastKeyCr && (buffer[i] == '\n' || buffer[i] == '\0');
+    session.lastKeyCr = buffer[i] == '\r';
     if (!pair) KitPushKey(buffer[i]);
   }
   if (n > 0) KitActivity();  // a CR's pair or a key the full ring dropped is activity too
@@ -418,18 +416,19 @@ uint8_t KitWaitKey() {
 
 void KitExit(int errorLevel, bool hangUp) {
   (void)hangUp;  // the BBS drops the line when the door's process ends
-  if (!S.exiting) {
-    S.exiting = true;
-    S.exitStep = 0;
-    S.exitLevel = errorLevel;
-  } else if (S.lineDead) {
-    S.exitLevel = 1;
+  if (!session.exiting) {
+    session.exiting = true;
+    session.exitStep = 0;
+    session.exitLevel = errorLevel;
+  } else if (session.lineDead) {
+    session.exitLevel = 1;
   }
   // Steps are counted off before they run: an exit reached again from inside one goes on with
   // the next, so each is done once, in order, whatever breaks on the way.
-  while (S.exitStep < sizeof kExitSteps / sizeof kExitSteps[0]) kExitSteps[S.exitStep++]();
-  S.exiting = false;  // done: only a test's Terminate comes back from here
-  Terminate(S.exitLevel);
+  while (session.exitStep < sizeof kExitSteps / sizeof kExitSteps[0])
+    kExitSteps[session.exitStep++]();
+  session.exiting = false;  // done: only a test's Terminate comes back from here
+  Terminate(session.exitLevel);
 }
 
 void KitTimeOfDay(int* hour, int* minute, int* weekday) {

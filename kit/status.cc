@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kit/sysop_keys.h"
+
 namespace {
 
 enum FieldKind : uint8_t {
@@ -99,13 +101,6 @@ constexpr bool FieldsFit() {
   return true;
 }
 static_assert(FieldsFit());
-
-constexpr char kHelpKeys[] =
-    " Alt: C Chat  J Shell  H Hang up  L Lock out  D To BBS  K Keyboard  Up/Dn Time";
-static_assert(sizeof kHelpKeys - 1 <= KitScreenColumns);
-constexpr char kConsoleHelpKeys[] =
-    " Alt: C Chat  H Hang up  L Lock out  D To BBS  K Keyboard  Up/Dn Time  ^] Detach";
-static_assert(sizeof kConsoleHelpKeys - 1 <= KitScreenColumns);
 
 // Control bytes, Escape among them, become dots.
 char Printable(char c) {
@@ -202,7 +197,9 @@ void StatusCompose(const KitControlBlock& control, const StatusView& view, Statu
   const Style& style = kStyles[styleIndex];
   line->attribute = style.attribute;
   if (view.help) {
-    Place(line->text[0], 0, KitScreenColumns, view.console ? kConsoleHelpKeys : kHelpKeys);
+    char keys[KitScreenColumns + 1];
+    SysopKeysHelp(view.console, keys, sizeof keys);
+    Place(line->text[0], 0, KitScreenColumns, keys);
     Place(line->text[KitStatusRows - 1], 0, KitScreenColumns, control.StatusHelpText);
     return;
   }

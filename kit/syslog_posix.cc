@@ -21,9 +21,9 @@
 
 namespace {
 
-bool gMuted = false;
-bool gTellLoss = false;  // a sysop's own command: a lost message is said on standard error
-bool gLossTold = false;
+bool muted = false;
+bool tellLoss = false;  // a sysop's own command: a lost message is said on standard error
+bool lossTold = false;
 
 constexpr int kFacilityUser = 1;
 constexpr int kSeverityError = 3;
@@ -129,8 +129,8 @@ const char* FallbackProblem(int error) {
 // The message had nowhere to go. Only a sysop's own command says so, once: a door run's
 // standard error is the caller's screen.
 void TellLoss(int logError, int fallbackError, const char* message) {
-  if (!gTellLoss || gLossTold) return;
-  gLossTold = true;
+  if (!tellLoss || lossTold) return;
+  lossTold = true;
   char path[KitStartDirSize + sizeof kFallbackName + 1];
   FallbackPath(path, sizeof path);
   fprintf(stderr,
@@ -182,15 +182,15 @@ bool KitSysopLogWouldReach(char* why, size_t size) {
 }
 
 void KitSysopLogTellLoss(bool tell) {
-  gTellLoss = tell;
+  tellLoss = tell;
 }
 
 void KitSysopLogMute(bool mute) {
-  gMuted = mute;
+  muted = mute;
 }
 
 void KitSysopLog(bool critical, const char* file, const char* format, ...) {
-  if (gMuted) return;
+  if (muted) return;
   int savedErrno = errno;
   char text[700];
   va_list args;

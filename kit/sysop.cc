@@ -27,6 +27,7 @@
 #include "kit/line.h"
 #include "kit/platform.h"
 #include "kit/status.h"
+#include "kit/sysop_keys.h"
 
 namespace {
 
@@ -38,28 +39,6 @@ constexpr int kHangUpLevel = 2;
 constexpr int kBackToBbsLevel = 5;
 constexpr char kChatBegins[] = "\r\nChat with the sysop.\r\n\r\n";
 constexpr char kChatEnds[] = "\r\n\r\nChat ended.\r\n";
-
-enum class Key : uint8_t {
-  Chat,
-  Shell,
-  HangUp,
-  LockOut,
-  BackToBbs,
-  Keyboard,
-  MoreTime,
-  LessTime,
-  Help,
-};
-
-struct AltKey {
-  char letter;
-  Key key;
-};
-
-constexpr AltKey kAltKeys[] = {
-    {'c', Key::Chat},    {'j', Key::Shell},     {'h', Key::HangUp},
-    {'l', Key::LockOut}, {'d', Key::BackToBbs}, {'k', Key::Keyboard},
-};
 
 enum Reader : uint8_t {
   ReadGround,
@@ -88,7 +67,7 @@ struct SysopState {
   int sinkUsed;
 };
 
-SysopState T;
+SysopState sysop;
 
 void WriteText(const char* text) {
   LineWriteTerminal(reinterpret_cast<const uint8_t*>(text), strlen(text));
@@ -96,7 +75,7 @@ void WriteText(const char* text) {
 
 // The caller's clock: stopped while the sysop has the terminal, then going on where it was.
 void StopClock() {
-  T.minuteOffset = KitOs.MonotonicMs() - KitMinuteStartMs();
+  sysop.minuteOffset = KitOs.MonotonicMs() - KitMinuteStartMs();
 }
 
 void HoldClock() {
@@ -106,7 +85,7 @@ void HoldClock() {
 
 void StartClock() {
   HoldClock();
-  KitSetMinuteStartMs(KitMinuteStartMs() - T.minuteOffset);
+  KitSetMinuteStartMs(KitMinuteStartMs() - sysop.minuteOffset);
 }
 
 void PushKey(uint8_t key) {
@@ -128,12 +107,12 @@ void ChatEcho(uint8_t key, uint8_t colour) {
 
 void ChatBegin() {
   // Keys typed before Alt-C in this read go ahead of anything typed after the chat.
-  if (T.sink) {
-    for (int i = 0; i < T.sinkUsed; ++i) PushKey(T.sink[i]);
-    T.sinkUsed = 0;
+  if (sysop.sink) {
+    for (int i = 0; i < sysop.sinkUsed; ++i) PushKey(sysop.sink[i]);
+    sysop.sinkUsed = 0;
   }
-  T.chat = true;
-  T.attributeBeforeChat = KitLocalScreen()->attribute;
+  sysop.chat = true;
+  sysop.attributeBeforeChat = KitLocalScreen()->attribute;
   StopClock();
   if (KitControl.BeforeChatHook) KitControl.BeforeChatHook();
   KitSetAttrib(KitControl.ChatSysopColour);
@@ -143,30 +122,30 @@ void ChatBegin() {
 void ChatEnd() {
   KitSetAttrib(KitControl.ChatSysopColour);
   KitSendText(kChatEnds);
-  KitSetAttrib(T.attributeBeforeChat);
-  T.chat = false;
+  KitSetAttrib(sysop.attributeBeforeChat);
+  sysop.chat = false;
   StartClock();
   if (KitControl.AfterChatHook) KitControl.AfterChatHook();
 }
 
 // A caller's key; early when it belongs before everything of the current read.
 void CallerKey(uint8_t key, bool early) {
-  if (T.chat) {
+  if (sysop.chat) {
     ChatEcho(key, KitControl.ChatSysopColour);
     return;
   }
-  if (T.keyboardOff) return;
-  if (early || !T.sink) {
+  if (sysop.keyboardOff) return;
+  if (early || !sysop.sink) {
     PushKey(key);
   } else {
-    T.sink[T.sinkUsed++] = key;
+    sysop.sink[sysop.sinkUsed++] = key;
   }
 }
 
 void LoneEscape() {
-  bool early = T.carried;
-  T.carried = false;
-  if (T.chat) {
+  bool early = sysop.carried;
+  sysop.carried = false;
+  if (sysop.chat) {
     ChatEnd();
   } else {
     CallerKey(kEsc, early);
@@ -193,7 +172,7 @@ const char* ShellProgram() {
 // The sysop's shell on the terminal in its own mode; the door's screen drawn anew after it.
 void RunShell() {
   const char* program = ShellProgram();
-  bool held = T.chat;  // chat holds the clock already
+  bool held = sysop.chat;  // chat holds the clock already
   if (!held) StopClock();
   ConsoleReset(LineWriteTerminal);
   char notice[96];
@@ -212,37 +191,39 @@ void RunShell() {
   KitFlush();
 }
 
-void Act(Key key) {
-  switch (key) {
-    case Key::Chat:
-      if (T.chat) {
+void Act(SysopAction action) {
+  switch (action) {
+    case SysopAction::Chat:
+      if (sysop.chat) {
         ChatEnd();
       } else {
         ChatBegin();
       }
       break;
-    case Key::Shell:
+    case SysopAction::Shell:
       if (KitControl.LocalCall) RunShell();  // a remote console's sysop has a shell already
       break;
-    case Key::HangUp:
+    case SysopAction::HangUp:
       KitExit(kHangUpLevel, true);
-    case Key::LockOut:
+    case SysopAction::LockOut:
       KitControl.Security = 0;
       KitExit(kHangUpLevel, true);
-    case Key::BackToBbs:
+    case SysopAction::BackToBbs:
       KitExit(kBackToBbsLevel, false);
-    case Key::Keyboard:
-      T.keyboardOff = !T.keyboardOff;
+    case SysopAction::Keyboard:
+      sysop.keyboardOff = !sysop.keyboardOff;
       break;
-    case Key::MoreTime:
+    case SysopAction::MoreTime:
       if (KitControl.MinutesLeft < INT16_MAX) ++KitControl.MinutesLeft;
       break;
-    case Key::LessTime:
+    case SysopAction::LessTime:
       if (KitControl.MinutesLeft > INT16_MIN) --KitControl.MinutesLeft;
       break;
-    case Key::Help:
-      T.help = !T.help;
+    case SysopAction::Help:
+      sysop.help = !sysop.help;
       break;
+    case SysopAction::Detach:
+      break;  // the console client's, never the door's
   }
 }
 
@@ -250,7 +231,7 @@ void Act(Key key) {
 void ComposeStatus(bool console) {
   int hour, minute;
   KitTimeOfDay(&hour, &minute);
-  StatusView view = {T.help, T.chat, T.keyboardOff, hour * 60 + minute, console};
+  StatusView view = {sysop.help, sysop.chat, sysop.keyboardOff, hour * 60 + minute, console};
   StatusLine line;
   StatusCompose(KitControl, view, &line);
   for (int row = 0; row < KitStatusRows; ++row) {
@@ -259,14 +240,14 @@ void ComposeStatus(bool console) {
 }
 
 void Open(Reader reader) {
-  T.reader = reader;
-  T.carried = false;
-  T.openedMs = KitOs.MonotonicMs();
+  sysop.reader = reader;
+  sysop.carried = false;
+  sysop.openedMs = KitOs.MonotonicMs();
 }
 
 void Close() {
-  T.reader = ReadGround;
-  T.carried = false;
+  sysop.reader = ReadGround;
+  sysop.carried = false;
 }
 
 bool IsControl(uint8_t byte) {
@@ -277,12 +258,12 @@ void Feed(uint8_t byte);
 
 void FeedEscape(uint8_t byte) {
   if (byte == '[') {
-    T.reader = ReadCsi;
-    T.param = 0;
-    T.pastFirst = false;
-    T.length = 0;
+    sysop.reader = ReadCsi;
+    sysop.param = 0;
+    sysop.pastFirst = false;
+    sysop.length = 0;
   } else if (byte == 'O') {
-    T.reader = ReadSs3;
+    sysop.reader = ReadSs3;
   } else if (byte == kEsc) {
     LoneEscape();
     Open(ReadEscape);
@@ -292,28 +273,24 @@ void FeedEscape(uint8_t byte) {
     Feed(byte);
   } else {
     Close();
-    for (const AltKey& alt : kAltKeys) {
-      if (tolower(byte) == alt.letter) {
-        Act(alt.key);
-        break;
-      }
-    }
+    SysopAction action;
+    if (SysopAltAction(byte, &action)) Act(action);
   }
 }
 
 void FeedCsi(uint8_t byte) {
   if (byte >= 0x20 && byte <= 0x3F) {
-    if (T.length <= kSequenceLimit) ++T.length;
+    if (sysop.length <= kSequenceLimit) ++sysop.length;
     if (byte == ';') {
-      T.pastFirst = true;
-    } else if (isdigit(byte) && !T.pastFirst) {
-      int next = T.param * 10 + (byte - '0');
-      T.param = static_cast<uint16_t>(next > kParamLimit ? kParamLimit : next);
+      sysop.pastFirst = true;
+    } else if (isdigit(byte) && !sysop.pastFirst) {
+      int next = sysop.param * 10 + (byte - '0');
+      sysop.param = static_cast<uint16_t>(next > kParamLimit ? kParamLimit : next);
     }
     return;
   }
-  bool first = T.length == 0;
-  bool noise = T.length > kSequenceLimit;  // dropped whole, final byte and all
+  bool first = sysop.length == 0;
+  bool noise = sysop.length > kSequenceLimit;  // dropped whole, final byte and all
   Close();
   if (byte < 0x40 || byte > 0x7E) {
     Feed(byte);  // not a final byte: it broke the sequence off
@@ -321,18 +298,18 @@ void FeedCsi(uint8_t byte) {
   }
   if (noise) return;
   if (byte == '[' && first) {
-    T.reader = ReadCsiBracket;
+    sysop.reader = ReadCsiBracket;
   } else if (byte == 'A') {
-    Act(Key::MoreTime);
+    Act(SysopAction::MoreTime);
   } else if (byte == 'B') {
-    Act(Key::LessTime);
-  } else if (byte == '~' && T.param == 20) {
-    Act(Key::Help);
+    Act(SysopAction::LessTime);
+  } else if (byte == '~' && sysop.param == 20) {
+    Act(SysopAction::Help);
   }
 }
 
 void Feed(uint8_t byte) {
-  switch (T.reader) {
+  switch (sysop.reader) {
     case ReadGround:
       if (byte == kEsc) {
         Open(ReadEscape);
@@ -349,9 +326,9 @@ void Feed(uint8_t byte) {
     case ReadSs3:
       Close();
       if (byte == 'A') {
-        Act(Key::MoreTime);
+        Act(SysopAction::MoreTime);
       } else if (byte == 'B') {
-        Act(Key::LessTime);
+        Act(SysopAction::LessTime);
       } else if (IsControl(byte)) {
         Feed(byte);
       }
@@ -365,13 +342,13 @@ void Feed(uint8_t byte) {
 
 // An open sequence that timed out: a lone Escape, or a broken sequence that is dropped.
 void Expire() {
-  if (T.reader == ReadGround || KitOs.MonotonicMs() - T.openedMs < kEscapeWaitMs) return;
-  Reader was = T.reader;
-  T.reader = ReadGround;
+  if (sysop.reader == ReadGround || KitOs.MonotonicMs() - sysop.openedMs < kEscapeWaitMs) return;
+  Reader was = sysop.reader;
+  sysop.reader = ReadGround;
   if (was == ReadEscape) {
     LoneEscape();
   } else {
-    T.carried = false;
+    sysop.carried = false;
   }
 }
 
@@ -379,36 +356,36 @@ void Expire() {
 
 int SysopFilterKeys(uint8_t* keys, int count) {
   // A door's chat hook may run the kernel: keep the outer read's place.
-  uint8_t* outerSink = T.sink;
-  int outerUsed = T.sinkUsed;
-  T.carried = T.reader != ReadGround;
-  T.sink = nullptr;
+  uint8_t* outerSink = sysop.sink;
+  int outerUsed = sysop.sinkUsed;
+  sysop.carried = sysop.reader != ReadGround;
+  sysop.sink = nullptr;
   Expire();
   if (count > 0) KitActivity();
-  T.sink = keys;
-  T.sinkUsed = 0;
+  sysop.sink = keys;
+  sysop.sinkUsed = 0;
   for (int i = 0; i < count; ++i) Feed(keys[i]);
-  int left = T.sinkUsed;
-  T.sink = outerSink;
-  T.sinkUsed = outerUsed;
+  int left = sysop.sinkUsed;
+  sysop.sink = outerSink;
+  sysop.sinkUsed = outerUsed;
   return left;
 }
 
 void SysopService() {
   if (KitTerminal.Resized()) CheckTerminalSize();
-  if (T.chat && !T.chatLoop) {
-    T.chatLoop = true;
-    while (T.chat) {
+  if (sysop.chat && !sysop.chatLoop) {
+    sysop.chatLoop = true;
+    while (sysop.chat) {
       HoldClock();
       KitService(-1);
     }
-    T.chatLoop = false;
+    sysop.chatLoop = false;
   }
 }
 
 void SysopDrawStatus() {
-  if (!T.terminalReady) {
-    T.terminalReady = true;
+  if (!sysop.terminalReady) {
+    sysop.terminalReady = true;
     KitTerminal.Resized();  // starts watching; the size is read just below
     CheckTerminalSize();
   }
@@ -416,19 +393,19 @@ void SysopDrawStatus() {
 }
 
 bool SysopChatting() {
-  return T.chat;
+  return sysop.chat;
 }
 
 bool SysopKeyboardOff() {
-  return T.keyboardOff;
+  return sysop.keyboardOff;
 }
 
 void SysopEndChat() {
-  if (T.chat) ChatEnd();
+  if (sysop.chat) ChatEnd();
 }
 
 void SysopChatCallerKeys(const uint8_t* keys, int count) {
-  if (!T.chat) return;
+  if (!sysop.chat) return;
   for (int i = 0; i < count; ++i) ChatEcho(keys[i], KitControl.ChatUserColour);
 }
 
@@ -437,12 +414,12 @@ void SysopConsoleStatus() {
 }
 
 int SysopWaitLimit(int budgetMs) {
-  if (T.reader == ReadGround) return budgetMs;
-  int64_t left = T.openedMs + kEscapeWaitMs - KitOs.MonotonicMs();
+  if (sysop.reader == ReadGround) return budgetMs;
+  int64_t left = sysop.openedMs + kEscapeWaitMs - KitOs.MonotonicMs();
   if (left < 0) left = 0;
   return budgetMs >= 0 && budgetMs < left ? budgetMs : static_cast<int>(left);
 }
 
 void SysopReset() {
-  T = SysopState{};
+  sysop = SysopState{};
 }

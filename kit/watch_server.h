@@ -20,4 +20,7 @@ int WatchService(uint8_t* keys, int count);
 // 200, and is removed otherwise.
 void WatchExit(int errorLevel);
 
+// Forgets the node's console as a fresh session does: its descriptors closed, its files left.
+void WatchReset();
+
 #endif

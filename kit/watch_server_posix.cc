@@ -45,7 +45,7 @@ struct Server {
   char doorDir[256];
 };
 
-Server W;
+Server server;
 
 void WriteState(bool inDoor) {
   WatchNodeState state = {};
@@ -59,27 +59,27 @@ void WriteState(bool inDoor) {
   state.minutes = KitControl.MinutesLeft;
   state.local = KitControl.LocalCall;
   state.inDoor = inDoor;
-  KitCopy(state.door, sizeof state.door, inDoor ? W.door : "");
-  KitCopy(state.doorDir, sizeof state.doorDir, W.doorDir);
-  state.since = W.since;
+  KitCopy(state.door, sizeof state.door, inDoor ? server.door : "");
+  KitCopy(state.doorDir, sizeof state.doorDir, server.doorDir);
+  state.since = server.since;
   state.written = KitOs.Now();
   char text[1024];
   size_t length = WatchStateFormat(state, text, sizeof text);
   if (length == 0) return;
-  W.writtenMinutes = KitControl.MinutesLeft;
+  server.writtenMinutes = KitControl.MinutesLeft;
   // Written whole beside it and renamed: a reader never sees half a file.
-  char temporary[sizeof W.statePath + 8];
-  snprintf(temporary, sizeof temporary, "%s.new", W.statePath);
+  char temporary[sizeof server.statePath + 8];
+  snprintf(temporary, sizeof temporary, "%s.new", server.statePath);
   int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return;
   bool ok = write(fd, text, length) == static_cast<ssize_t>(length);
   close(fd);
-  if (!ok || rename(temporary, W.statePath) != 0) {
+  if (!ok || rename(temporary, server.statePath) != 0) {
     unlink(temporary);
     return;
   }
   struct stat st;
-  W.stateInode = lstat(W.statePath, &st) == 0 ? st.st_ino : 0;
+  server.stateInode = lstat(server.statePath, &st) == 0 ? st.st_ino : 0;
 }
 
 void RemoveOurs(const char* path, ino_t inode) {
@@ -100,40 +100,40 @@ void SendText(int fd, const char* text) {
 }
 
 void OpenSocket() {
-  if (!WatchSocketPath(W.dir, KitControl.Node, W.socketPath, sizeof W.socketPath)) {
-    KitSysopLog(false, W.dir, "console directory name too long for a socket");
+  if (!WatchSocketPath(server.dir, KitControl.Node, server.socketPath, sizeof server.socketPath)) {
+    KitSysopLog(false, server.dir, "console directory name too long for a socket");
     return;
   }
   struct stat st;
-  if (lstat(W.socketPath, &st) == 0) {
+  if (lstat(server.socketPath, &st) == 0) {
     if (!S_ISSOCK(st.st_mode)) {
-      KitSysopLog(false, W.socketPath, "not a socket: no console for this node");
+      KitSysopLog(false, server.socketPath, "not a socket: no console for this node");
       return;
     }
-    unlink(W.socketPath);  // left by a run that did not end
+    unlink(server.socketPath);  // left by a run that did not end
   }
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
   sockaddr_un address = {};
   address.sun_family = AF_UNIX;
-  KitCopy(address.sun_path, sizeof address.sun_path, W.socketPath);
+  KitCopy(address.sun_path, sizeof address.sun_path, server.socketPath);
   mode_t old = umask(0177);
   int bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
   umask(old);
   if (bound != 0 || listen(fd, 4) != 0) {
-    KitSysopLog(false, W.socketPath, "console socket: %s", strerror(errno));
+    KitSysopLog(false, server.socketPath, "console socket: %s", strerror(errno));
     close(fd);
     return;
   }
-  W.listenFd = fd;
-  W.socketInode = lstat(W.socketPath, &st) == 0 ? st.st_ino : 0;
+  server.listenFd = fd;
+  server.socketInode = lstat(server.socketPath, &st) == 0 ? st.st_ino : 0;
 }
 
 // Another Gatewell that is still running on this node (two BBS nodes set up with one number):
 // its socket and state are left alone. A loop between two runs does not count: that is this
 // caller coming back from a door.
 long OtherRun() {
-  int fd = open(W.statePath, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  int fd = open(server.statePath, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return 0;
   char text[1024];
   ssize_t n = read(fd, text, sizeof text - 1);
@@ -146,62 +146,66 @@ long OtherRun() {
 }
 
 void Start() {
-  W.tried = true;
-  W.since = KitOs.Now();
+  server.tried = true;
+  server.since = KitOs.Now();
   const char* problem = nullptr;
   // Started from the first wait: the current directory is the door directory by then.
-  if (!getcwd(W.doorDir, sizeof W.doorDir)) W.doorDir[0] = '\0';
-  if (!WatchOpenDirectory(KitControl.ConsoleDir, W.dir, sizeof W.dir, &problem, geteuid(), true)) {
-    KitSysopLog(false, W.dir, "console directory not used (%s): no console for this node", problem);
+  if (!getcwd(server.doorDir, sizeof server.doorDir)) server.doorDir[0] = '\0';
+  if (!WatchOpenDirectory(KitControl.ConsoleDir, server.dir, sizeof server.dir, &problem, geteuid(),
+                          true)) {
+    KitSysopLog(false, server.dir, "console directory not used (%s): no console for this node",
+                problem);
     return;
   }
-  if (!WatchStatePath(W.dir, KitControl.Node, W.statePath, sizeof W.statePath)) return;
+  if (!WatchStatePath(server.dir, KitControl.Node, server.statePath, sizeof server.statePath))
+    return;
   long other = OtherRun();
   if (other != 0) {
-    KitSysopLog(false, W.statePath, "node in use by process %ld: no console for this run", other);
+    KitSysopLog(false, server.statePath, "node in use by process %ld: no console for this run",
+                other);
     return;
   }
-  W.started = true;
+  server.started = true;
   WriteState(false);
   // A local call's console is the terminal it runs on.
   if (!KitControl.LocalCall) OpenSocket();
 }
 
 void DropConsole() {
-  if (W.consoleFd < 0) return;
-  close(W.consoleFd);
-  W.consoleFd = -1;
-  W.consoleReadable = false;
-  W.lost = true;
-  WatchQueueClear(&W.queue);
+  if (server.consoleFd < 0) return;
+  close(server.consoleFd);
+  server.consoleFd = -1;
+  server.consoleReadable = false;
+  server.lost = true;
+  WatchQueueClear(&server.queue);
 }
 
 void Accept() {
-  W.listenReady = false;
+  server.listenReady = false;
   for (;;) {
-    int fd = accept4(W.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    int fd = accept4(server.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) {
         return;
       }
       // Out of descriptors: a connection left waiting would wake every wait at once.
-      KitSysopLog(false, W.socketPath, "console socket closed: %s", strerror(errno));
-      close(W.listenFd);
-      W.listenFd = -1;
-      RemoveOurs(W.socketPath, W.socketInode);
+      KitSysopLog(false, server.socketPath, "console socket closed: %s", strerror(errno));
+      close(server.listenFd);
+      server.listenFd = -1;
+      RemoveOurs(server.socketPath, server.socketInode);
       return;
     }
     ucred peer = {};
     socklen_t size = sizeof peer;
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
         !WatchPeerAllowed(peer.uid, geteuid())) {
-      KitSysopLog(false, W.socketPath, "console refused to user %u (process %d)",
+      KitSysopLog(false, server.socketPath, "console refused to user %u (process %d)",
                   static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid));
       SendText(fd, "Not allowed: only the node's own user and root may watch it.");
       close(fd);
       continue;
     }
-    if (W.consoleFd >= 0) {
+    if (server.consoleFd >= 0) {
       char text[96];
       snprintf(text, sizeof text, "Node %u is already watched by another console.",
                static_cast<unsigned>(KitControl.Node));
@@ -209,25 +213,25 @@ void Accept() {
       close(fd);
       continue;
     }
-    W.consoleFd = fd;
-    WatchQueueClear(&W.queue);
-    WatchMirrorReset(&W.mirror);
+    server.consoleFd = fd;
+    WatchQueueClear(&server.queue);
+    WatchMirrorReset(&server.mirror);
     const uint8_t hello[5] = {'G', 'W', '1', static_cast<uint8_t>(KitControl.Node & 0xFF),
                               static_cast<uint8_t>(KitControl.Node >> 8)};
-    WatchQueuePush(&W.queue, WatchHello, hello, sizeof hello);
+    WatchQueuePush(&server.queue, WatchHello, hello, sizeof hello);
   }
 }
 
 void ReadConsole() {
-  W.consoleReadable = false;
-  for (int i = 0; i < 4 && W.consoleFd >= 0; ++i) {
-    int room = static_cast<int>(sizeof W.keys) - W.keyCount;
+  server.consoleReadable = false;
+  for (int i = 0; i < 4 && server.consoleFd >= 0; ++i) {
+    int room = static_cast<int>(sizeof server.keys) - server.keyCount;
     uint8_t scratch[64];
-    uint8_t* into = room > 0 ? W.keys + W.keyCount : scratch;  // a full buffer drops keys
+    uint8_t* into = room > 0 ? server.keys + server.keyCount : scratch;  // a full buffer drops keys
     size_t size = room > 0 ? static_cast<size_t>(room) : sizeof scratch;
-    ssize_t n = recv(W.consoleFd, into, size, MSG_DONTWAIT);
+    ssize_t n = recv(server.consoleFd, into, size, MSG_DONTWAIT);
     if (n > 0) {
-      if (room > 0) W.keyCount += static_cast<int>(n);
+      if (room > 0) server.keyCount += static_cast<int>(n);
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
@@ -236,11 +240,11 @@ void ReadConsole() {
 }
 
 void WriteConsole() {
-  while (W.consoleFd >= 0 && WatchQueueUsed(&W.queue) > 0) {
-    ssize_t n = send(W.consoleFd, W.queue.data + W.queue.start, WatchQueueUsed(&W.queue),
-                     MSG_DONTWAIT | MSG_NOSIGNAL);
+  while (server.consoleFd >= 0 && WatchQueueUsed(&server.queue) > 0) {
+    ssize_t n = send(server.consoleFd, server.queue.data + server.queue.start,
+                     WatchQueueUsed(&server.queue), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n > 0) {
-      WatchQueueConsume(&W.queue, static_cast<size_t>(n));
+      WatchQueueConsume(&server.queue, static_cast<size_t>(n));
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
       return;
     } else {
@@ -251,9 +255,9 @@ void WriteConsole() {
 
 // What changed on the screen goes out, as far as the socket takes it now.
 void Output() {
-  if (W.consoleFd < 0) return;
+  if (server.consoleFd < 0) return;
   SysopConsoleStatus();
-  WatchUpdate(KitLocalScreen(), &W.mirror, &W.queue);
+  WatchUpdate(KitLocalScreen(), &server.mirror, &server.queue);
   WriteConsole();
 }
 
@@ -265,15 +269,16 @@ void PushCallerKey(uint8_t key) {
 }  // namespace
 
 int WatchWaitFds(pollfd* fds, int max) {
-  if (!W.tried && KitSessionStarted() && !KitExiting()) Start();
-  if (!W.started || max < WatchWaitFdMax) return 0;
-  if (KitControl.MinutesLeft != W.writtenMinutes) WriteState(false);  // once a minute, or Up/Down
+  if (!server.tried && KitSessionStarted() && !KitExiting()) Start();
+  if (!server.started || max < WatchWaitFdMax) return 0;
+  if (KitControl.MinutesLeft != server.writtenMinutes)
+    WriteState(false);  // once a minute, or Up/Down
   Output();
   int count = 0;
-  if (W.listenFd >= 0) fds[count++] = {W.listenFd, POLLIN, 0};
-  if (W.consoleFd >= 0) {
-    short events = WatchQueueUsed(&W.queue) > 0 ? POLLIN | POLLOUT : POLLIN;
-    fds[count++] = {W.consoleFd, events, 0};
+  if (server.listenFd >= 0) fds[count++] = {server.listenFd, POLLIN, 0};
+  if (server.consoleFd >= 0) {
+    short events = WatchQueueUsed(&server.queue) > 0 ? POLLIN | POLLOUT : POLLIN;
+    fds[count++] = {server.consoleFd, events, 0};
   }
   return count;
 }
@@ -281,17 +286,17 @@ int WatchWaitFds(pollfd* fds, int max) {
 void WatchWaitDone(const pollfd* fds, int count) {
   for (int i = 0; i < count; ++i) {
     if (fds[i].revents == 0) continue;
-    if (fds[i].fd == W.listenFd) W.listenReady = true;
-    if (fds[i].fd == W.consoleFd) W.consoleReadable = true;
+    if (fds[i].fd == server.listenFd) server.listenReady = true;
+    if (fds[i].fd == server.consoleFd) server.consoleReadable = true;
   }
 }
 
 int WatchService(uint8_t* keys, int count) {
-  if (!W.started) return count;
-  if (W.listenReady) Accept();
-  if (W.consoleReadable) ReadConsole();
-  if (W.lost) {
-    W.lost = false;
+  if (!server.started) return count;
+  if (server.listenReady) Accept();
+  if (server.consoleReadable) ReadConsole();
+  if (server.lost) {
+    server.lost = false;
     SysopEndChat();  // as if the sysop pressed Escape
   }
   if (SysopChatting()) {
@@ -302,10 +307,10 @@ int WatchService(uint8_t* keys, int count) {
   }
   // Also with no keys: an Escape the console left open times out here, or the kernel's wait
   // would stay cut short for it.
-  uint8_t typed[sizeof W.keys];
-  int typedCount = W.keyCount;
-  memcpy(typed, W.keys, static_cast<size_t>(typedCount));
-  W.keyCount = 0;
+  uint8_t typed[sizeof server.keys];
+  int typedCount = server.keyCount;
+  memcpy(typed, server.keys, static_cast<size_t>(typedCount));
+  server.keyCount = 0;
   int left = SysopFilterKeys(typed, typedCount);
   for (int i = 0; i < left; ++i) PushCallerKey(typed[i]);
   SysopService();
@@ -314,31 +319,37 @@ int WatchService(uint8_t* keys, int count) {
 }
 
 void WatchExit(int errorLevel) {
-  if (!W.started) return;
-  W.started = false;
+  if (!server.started) return;
+  server.started = false;
   // The state first: a console that sees the end looks there for the door.
   if (errorLevel == 200) {
-    W.since = KitOs.Now();
+    server.since = KitOs.Now();
     WriteState(true);
   } else {
-    RemoveOurs(W.statePath, W.stateInode);
+    RemoveOurs(server.statePath, server.stateInode);
   }
-  if (W.listenFd >= 0) {
-    close(W.listenFd);
-    W.listenFd = -1;
-    RemoveOurs(W.socketPath, W.socketInode);
+  if (server.listenFd >= 0) {
+    close(server.listenFd);
+    server.listenFd = -1;
+    RemoveOurs(server.socketPath, server.socketInode);
   }
-  if (W.consoleFd >= 0) {
+  if (server.consoleFd >= 0) {
     if (!KitControl.LocalCall) SysopConsoleStatus();
-    WatchUpdate(KitLocalScreen(), &W.mirror, &W.queue);
+    WatchUpdate(KitLocalScreen(), &server.mirror, &server.queue);
     const uint8_t status = static_cast<uint8_t>(errorLevel);
-    WatchQueuePush(&W.queue, WatchEnd, &status, 1);
+    WatchQueuePush(&server.queue, WatchEnd, &status, 1);
     WriteConsole();  // as far as it goes: a console that is behind reads the state file
-    if (W.consoleFd >= 0) close(W.consoleFd);
-    W.consoleFd = -1;
+    if (server.consoleFd >= 0) close(server.consoleFd);
+    server.consoleFd = -1;
   }
 }
 
 void KitNodeInDoor(const char* doorName) {
-  KitCopy(W.door, sizeof W.door, doorName ? doorName : "");
+  KitCopy(server.door, sizeof server.door, doorName ? doorName : "");
+}
+
+void WatchReset() {
+  if (server.consoleFd >= 0) close(server.consoleFd);
+  if (server.listenFd >= 0) close(server.listenFd);
+  server = Server{};
 }

@@ -163,6 +163,13 @@ void KitTest::FreshState() {
   Fake.sent.clear();
 }
 
+void KitTest::StartSession() {
+  bool custom = KitControl.CustomDropFileRead;
+  KitControl.CustomDropFileRead = true;
+  KitStartSession();
+  KitControl.CustomDropFileRead = custom;
+}
+
 void KitTest::TearDown() {
   KitLineRestore();
   KitOs = saved_;

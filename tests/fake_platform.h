@@ -105,6 +105,9 @@ class KitTest : public ::testing::Test {
   void TearDown() override;
   // A fresh kit state and nothing sent yet, KitControl kept: for the rows of a table.
   static void FreshState();
+  // Starts the session as a call does, on the caller's values in KitControl: no drop file is
+  // read.
+  static void StartSession();
   // Writes what waits in the kit's output buffer; everything the caller received so far.
   static const std::string& Sent();
   // Sent(), then forgets it.

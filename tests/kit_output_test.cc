@@ -428,7 +428,7 @@ TEST_F(KitOutput, SaveScreenRefusesANarrowWindow) {
   };
   for (const Window& w : windows) {
     FreshState();
-    ScreenSetWindow(&Screen(), w.left, w.top, w.right, w.bottom);
+    SetScreenWindow(&Screen(), w.left, w.top, w.right, w.bottom);
     std::vector<uint8_t> image(KitScreenImageSize, 0xAA);
     EXPECT_EQ(KitSaveScreen(image.data()), w.saved) << w.left << " " << w.right;
     if (!w.saved) {

@@ -46,7 +46,7 @@ class ScreenTest : public testing::Test {
 
 TEST_F(ScreenTest, ResetGivesBlankScreenAndFullWindow) {
   Feed("junk\x1b[1;44m\x1b[10;10H\x1b[");
-  ScreenSetWindow(&screen, 5, 5, 10, 10);
+  SetScreenWindow(&screen, 5, 5, 10, 10);
   ScreenReset(&screen);
   for (int r = 0; r < KitScreenRows; ++r) {
     EXPECT_EQ(ScreenRow(screen, r), "") << r;
@@ -134,8 +134,8 @@ TEST_F(ScreenTest, WritingTheLastCellScrolls) {
 
 TEST_F(ScreenTest, NarrowWindowWrapsAndScrollsInside) {
   for (int r = 4; r <= 8; ++r) ScreenPutText(&screen, r, 0, std::string(80, 'x').c_str(), 0x07);
-  ScreenSetWindow(&screen, 10, 5, 19, 7);
-  ScreenClearWindow(&screen);
+  SetScreenWindow(&screen, 10, 5, 19, 7);
+  Feed("\x0C");  // a form feed clears the window
   Feed("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123");
   EXPECT_EQ(ScreenRow(screen, 4), std::string(80, 'x'));
   EXPECT_EQ(ScreenRow(screen, 5), std::string(10, 'x') + "KLMNOPQRST" + std::string(60, 'x'));
@@ -417,11 +417,11 @@ TEST_F(ScreenTest, RestoreClampsCursorIntoWindow) {
 
 TEST_F(ScreenTest, SaveRefusesNarrowWindow) {
   uint8_t image[4004] = {};
-  ScreenSetWindow(&screen, 10, 0, 79, 22);
+  SetScreenWindow(&screen, 10, 0, 79, 22);
   EXPECT_FALSE(ScreenSave(&screen, image));
-  ScreenSetWindow(&screen, 0, 0, 78, 22);
+  SetScreenWindow(&screen, 0, 0, 78, 22);
   EXPECT_FALSE(ScreenSave(&screen, image));
-  ScreenSetWindow(&screen, 0, 3, 79, 10);
+  SetScreenWindow(&screen, 0, 3, 79, 10);
   EXPECT_TRUE(ScreenSave(&screen, image));
 }
 

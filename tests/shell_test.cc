@@ -33,7 +33,7 @@ class SysopShell : public KitTest {
     };
     KitControl.LocalCall = true;
     KitControl.ConnectRate = 0;
-    KitSessionMarkStarted();
+    StartSession();
   }
   void TearDown() override {
     KitTerminal = savedTerminal_;

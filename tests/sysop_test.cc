@@ -91,7 +91,7 @@ class SysopTest : public KitTest {
     KitControl.LocalCall = true;
     KitControl.ANSI = true;
     FreshState();
-    KitSessionMarkStarted();
+    StartSession();
   }
 
   void TearDown() override {
@@ -295,7 +295,7 @@ TEST_F(SysopChat, KeysAroundTheChatKeepTheirOrder) {
 
 // The door's save needs the full 80 columns: with a narrower window nothing is put back.
 TEST_F(SysopChat, NarrowWindowLeavesTheScreenAsTheChatLeftIt) {
-  ScreenSetWindow(&Screen(), 0, 0, 59, KitDoorRows - 1);
+  SetScreenWindow(&Screen(), 0, 0, 59, KitDoorRows - 1);
   Fake.Type("\033c");
   Fake.Type("yo\033c", 100);
   KitService(0);

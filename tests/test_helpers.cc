@@ -81,6 +81,15 @@ std::string Repeat(const std::string& text, int count) {
   return s;
 }
 
+void SetScreenWindow(KitScreen* screen, int left, int top, int right, int bottom) {
+  screen->windowLeft = left;
+  screen->windowTop = top;
+  screen->windowRight = right;
+  screen->windowBottom = bottom;
+  static constexpr uint8_t kNothing = 0;
+  ScreenFeed(screen, &kNothing, 0);  // brings the window and the cursor in range
+}
+
 std::string ScreenRow(const KitScreen& screen, int row) {
   std::string text;
   for (const KitCell& cell : screen.cells[row]) text += static_cast<char>(cell.character);

@@ -51,6 +51,9 @@ std::string DoorSysFor(const std::string& port, const std::string& rate, int min
 
 // A row of a local screen as text, trailing blanks cut.
 std::string ScreenRow(const KitScreen& screen, int row);
+// Sets the screen's output window (0-based, inclusive), as a door of a split screen would; the
+// next byte fed keeps the cursor inside it.
+void SetScreenWindow(KitScreen* screen, int left, int top, int right, int bottom);
 
 // Runs body with the current directory changed to dir, and changes back.
 class ScopedChdir {
