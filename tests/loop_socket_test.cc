@@ -2,6 +2,7 @@
 // DOOR32 mode): every door it runs gets the caller's socket as its standard input and output,
 // and the socket's number in GATEWELL_SOCKET, whatever descriptor the BBS left it on.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <string>
@@ -88,6 +89,22 @@ TEST(LoopSocket, TheSampleDoorsWorkOnTheSocket) {
   EXPECT_NE(log.find("Executed door: Fortune Cookie"), std::string::npos);
   EXPECT_NE(log.find("Executed door: Guess the Number"), std::string::npos);
   EXPECT_NE(log.rfind("Returned from door"), log.find("Returned from door"));  // twice
+}
+
+// Synchronet's Socket I/O ends a call with SIGHUP to the loop: the socket door (no terminal, a
+// process group of its own) gets it passed on, and nothing starts again.
+TEST(LoopSocket, AHangUpSignalInASocketDoorEndsTheCall) {
+  TempDir dir;
+  WriteFile(dir / "DOOR32.SYS", Door32(29));
+  WriteFile(dir / "DOORS.LST", "F1,E1;Go\r\nWait;WAIT.BAT\r\n");
+  WriteFile(dir / "WAIT.BAT", "echo door waits\nread -r line\necho \"door got $line\"\n");
+  SocketDoor run(LoopOnSocket(dir, {"1", "DOOR32.SYS"}));
+  run.Answer("[1-1]: ", "1\r");
+  ASSERT_TRUE(run.WaitFor("door waits\n"));
+  kill(run.pid(), SIGHUP);
+  EXPECT_EQ(run.Finish(2500), 1);
+  EXPECT_EQ(run.output().find("door got"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir / "DOOR.LOG").find("Returned from door"), std::string::npos);
 }
 
 }  // namespace
