@@ -71,6 +71,25 @@ bool ScanCheckOptions(int argc, const char* const* argv, CheckOptions* options) 
   return ok;
 }
 
+void OptionFinding(const char* text) {
+  CheckFinding(CheckSeverity::Warning, "command line", 0, "%s", text);
+}
+
+// The run's options as a run would get them: without the check's own.
+void CheckRunOptions(int argc, const char* const* argv) {
+  static const char* run[64];
+  int n = 0;
+  run[n++] = argv[0];
+  for (int i = 1; i < argc && n < 64; ++i) {
+    if (strcmp(argv[i], "--as") == 0) {
+      ++i;
+    } else if (argv[i][0] && argv[i][1] != '-') {
+      run[n++] = argv[i];
+    }
+  }
+  OptionProblems(n, run, OptionFinding);
+}
+
 // The run keeps option values up to a length and cuts the rest without a word.
 void CheckOptionLengths(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
@@ -175,6 +194,7 @@ int CheckMain(int argc, const char* const* argv) {
   static CheckOptions options;
   bool ok = ScanCheckOptions(argc, argv, &options);
   CheckOptionLengths(argc, argv);
+  CheckRunOptions(argc, argv);
 
   CheckConfiguration(Options.CSet ? Options.C : "door.cfg", Options.CSet);
   KitControl.DropFileName = Options.D;  // as a run hands it to the kit

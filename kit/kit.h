@@ -320,6 +320,7 @@ bool KitListDirectory(const char* dosDir, void (*each)(const char* name, void* c
 bool KitDropFileProbe(KitControlBlock* control, char* path, size_t size);
 // Output meant for the caller goes to standard output as the sysop's terminal shows it: code
 // page 437 as UTF-8, escape codes unchanged. No key is read and no terminal mode changes.
+// Colours and moves go only to a terminal; a file or pipe gets the text alone.
 void KitPreviewStart();
 // Bytes of a screen file shown the same way, after KitPreviewStart and after what the kit still
 // holds.

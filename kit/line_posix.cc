@@ -129,6 +129,10 @@ bool KitLineIsTerminal() {
   return isatty(STDIN_FILENO) == 1;
 }
 
+bool KitStandardOutputIsTerminal() {
+  return isatty(STDOUT_FILENO) == 1;
+}
+
 bool KitStandardErrorIsOutput() {
   struct stat out, err;
   return fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 &&

@@ -51,6 +51,7 @@ extern KitTerminalOps KitTerminal;
 void KitLineOpen();
 void KitLineRestore();
 bool KitLineIsTerminal();
+bool KitStandardOutputIsTerminal();
 // True when standard error and standard output are one file (the same pseudo-terminal).
 bool KitStandardErrorIsOutput();
 // Waits up to timeoutMs (< 0: no limit) until fd is ready for events, letting hang-up signals

@@ -14,6 +14,7 @@ long (*lineWriter)(const uint8_t* data, size_t length, int timeoutMs) = nullptr;
 // A CSI sequence is held until its final byte says what it does.
 enum EscapeState : uint8_t { kText, kEscape, kSequence };
 EscapeState escape = kText;
+bool colour = true;  // the sysop's standard output is a terminal: colours and moves shown
 char sequence[24];
 size_t sequenceUsed = 0;
 
@@ -48,7 +49,7 @@ const char* Piece(uint8_t c, char* single, size_t size) {
       return nullptr;
     }
     escape = kText;
-    if (c < 0x40 || c > 0x7E || !ShownFinal(c)) return nullptr;  // left out whole
+    if (c < 0x40 || c > 0x7E || !ShownFinal(c) || !colour) return nullptr;  // left out whole
     sequence[sequenceUsed] = '\0';
     snprintf(single, size, "\x1b[%s%c", sequence, c);
     return single;
@@ -103,6 +104,8 @@ void KitPreviewStart() {
   KitOs.WriteBytes = WriteTranslated;
   KitOs.ReadKeys = NoKeys;
   escape = kText;
+  // A file or a pipe gets the text alone, as a compiler's colours go only to a terminal.
+  colour = KitStandardOutputIsTerminal();
   KitControl.LocalCall = false;
   KitControl.ScreenClearing = false;
   if (KitControl.MinutesLeft <= 0) KitControl.MinutesLeft = 60;

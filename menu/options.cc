@@ -54,6 +54,57 @@ void ScanOptions(int argc, const char* const* argv, SessionOptions* options) {
   }
 }
 
+namespace {
+
+constexpr char kLetters[] = "CSHNRLDT";
+constexpr char kValueLetters[] = "CSNLDT";
+
+char Letter(const char* argument) {
+  return static_cast<char>(toupper(static_cast<unsigned char>(argument[1])));
+}
+
+bool IsWord(const char* argument) {
+  return argument[0] != '/' && argument[0] != '-';
+}
+
+}  // namespace
+
+void OptionProblems(int argc, const char* const* argv, void (*report)(const char* text)) {
+  char text[300];
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    char letter = a[0] ? Letter(a) : '\0';
+    const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (!a[0] || a[1] == '-') continue;  // a command, not an option of a door run
+    if (strcmp(a, "-h") == 0 || strcmp(a, "-?") == 0 || strcmp(a, "/?") == 0 ||
+        strcmp(a, "-V") == 0) {
+      snprintf(text, sizeof text,
+               "%s starts no door run: it is %s; to show locked doors as stars write /H", a,
+               a[1] == 'V' ? "--version" : "--help");
+    } else if (IsWord(a)) {
+      snprintf(text, sizeof text, "\"%s\" is no option (an option starts with / or -): %s", a,
+               letter && strchr(kLetters, letter) ? "write it with / first" : "remove it");
+    } else if (!letter || !strchr(kLetters, letter)) {
+      snprintf(text, sizeof text,
+               "unknown option \"%s\" is ignored: the options are /C: /S: /H /N: /R /L: /D: /T: "
+               "(see gatewell --help)",
+               a);
+    } else if (strchr(kValueLetters, letter) && !a[2] && next && IsWord(next)) {
+      snprintf(text, sizeof text,
+               "%s has no value and \"%s\" is no option: write %s:%s, without a blank", a, next, a,
+               next);
+      ++i;
+    } else if (strchr(kValueLetters, letter) && a[2] && a[2] != ':') {
+      snprintf(text, sizeof text,
+               "the value of %.2s starts at its fourth character, so it is \"%s\": write %.2s:%s",
+               a, a[3] ? a + 3 : "", a, a + 2);
+    } else {
+      continue;
+    }
+    report(text);
+  }
+}
+
 uint16_t OptionNodeNumber(const char* text) {
   if (!text[0]) return 0;
   long value = 0;

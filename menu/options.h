@@ -26,6 +26,9 @@ extern char VisitStateFile[5 + OptionNodeMax + 4 + 1];
 extern char LevelScreenName[OptionNameMax + 7];
 
 void ScanOptions(int argc, const char* const* argv, SessionOptions* options);
+// What the command line of a door run holds that does not do what it seems to ("/LDOORS.LST",
+// "/L DOORS.LST", unknown letters, words, -h): report gets each problem in words, with the fix.
+void OptionProblems(int argc, const char* const* argv, void (*report)(const char* text));
 // The node a /N: text names: its digits as a number from 1 to 65535; 0 for any other text.
 uint16_t OptionNodeNumber(const char* text);
 // temp<N>.bat and visit<N>.tmp, from Options.

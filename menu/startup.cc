@@ -52,6 +52,7 @@ int GatewellMain(int argc, char** argv) {
   FormTempBatchFile();
   SiteDiagnostic = SiteLogNoteForSysop;
   SiteLogHold();
+  OptionProblems(argc, argv, SiteLogCommandLine);
   KitControl.ConfigReaderHook = ReadConfigFile;
   KitControl.ConfigFileName = Options.CSet ? Options.C : nullptr;
   KitControl.DropFileName = Options.D;

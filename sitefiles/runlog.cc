@@ -21,7 +21,22 @@ int heldCount = 0;
 bool holding = false;
 
 void Log(const char* file, int line, const char* text) {
-  KitSysopLog(false, file, "line %d: %s", line, text);
+  if (line > 0) {
+    KitSysopLog(false, file, "line %d: %s", line, text);
+  } else {
+    KitSysopLog(false, file, "%s", text);
+  }
+}
+
+void Hold(const char* file, int line, const char* text) {
+  if (!holding) {
+    Log(file, line, text);
+  } else if (heldCount < kHeldMax) {
+    HeldNote& h = held[heldCount++];
+    KitCopy(h.file, sizeof h.file, file);
+    h.line = line;
+    KitCopy(h.text, sizeof h.text, text);
+  }
 }
 
 void LogHeld() {
@@ -69,12 +84,9 @@ void SiteLogNoteForSysop(const SiteNote& note) {
   char text[400];
   bool error = false;
   SiteDescribeNote(note, text, sizeof text, &error);
-  if (!holding) {
-    Log(note.file, note.line, text);
-  } else if (heldCount < kHeldMax) {
-    HeldNote& h = held[heldCount++];
-    KitCopy(h.file, sizeof h.file, note.file);
-    h.line = note.line;
-    KitCopy(h.text, sizeof h.text, text);
-  }
+  Hold(note.file, note.line, text);
+}
+
+void SiteLogCommandLine(const char* text) {
+  Hold("command line", 0, text);
 }

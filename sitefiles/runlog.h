@@ -11,6 +11,8 @@ void SiteLogNoteForSysop(const SiteNote& note);
 // (log) or drops them, because an earlier start of the same call logged them. A run that ends in
 // between logs them.
 void SiteLogHold();
+// A problem of the run's command line, held and logged the same way.
+void SiteLogCommandLine(const char* text);
 void SiteLogRelease(bool log);
 
 #endif

@@ -54,9 +54,10 @@ struct CheckResult {
 };
 
 CheckResult RunCheck(const std::string& dir, std::vector<std::string> args,
-                     std::vector<std::string> env = {}) {
+                     std::vector<std::string> env = {}, bool terminal = false) {
   DoorRun::Setup s;
   s.dir = dir;
+  s.terminal = terminal;  // the sysop's terminal: the preview in colour
   args.insert(args.begin(), "--check");
   s.args = args;
   s.env = std::move(env);
@@ -120,6 +121,9 @@ class CheckSite : public ::testing::Test {
   CheckResult Check(std::vector<std::string> args = {"/L:DOORS.LST"},
                     std::vector<std::string> env = {}) {
     return RunCheck(dir.path(), std::move(args), std::move(env));
+  }
+  CheckResult CheckOnTerminal(std::vector<std::string> args) {
+    return RunCheck(dir.path(), std::move(args), {}, true);
   }
   TempDir dir;
 };
@@ -380,8 +384,10 @@ TEST_F(CheckSite, PreviewShowsWhatTheCallerSeesFirst) {
   EXPECT_TRUE(high.Has("as a caller of level 100 with ANSI:")) << high.output;
   EXPECT_NE(high.output.find("Sysop Tools"), std::string::npos) << high.output;
   EXPECT_NE(high.output.find("\u2554\u2550\u2550"), std::string::npos);  // the frame, as UTF-8
-  EXPECT_NE(high.output.find("\x1b["), std::string::npos);               // in colour
+  EXPECT_EQ(high.output.find("\x1b["), std::string::npos);  // no colour into a pipe or file
   EXPECT_EQ(high.status, 0);
+  CheckResult coloured = CheckOnTerminal({"/L:DOORS.LST", "/H", "--as", "100"});
+  EXPECT_NE(coloured.output.find("\x1b["), std::string::npos);  // in colour on a terminal
 
   CheckResult low = Check({"/L:DOORS.LST", "/H", "--as", "10"});
   EXPECT_EQ(low.output.find("Sysop Tools"), std::string::npos) << low.output;
@@ -402,12 +408,14 @@ TEST_F(CheckSite, PreviewOfScreenFileAndOfUnreadableRipButtons) {
   WriteFile(dir / "MENU.ANS", "\x1b[1;33mWelcome \xC9\xCD\xBB\r\nsecond line\r\n");
   CheckResult file = Check({"/L:DOORS.LST", "/S:MENU", "--as", "20"});
   EXPECT_TRUE(file.Has("  screen file MENU.ANS; its first lines:")) << file.output;
+  EXPECT_NE(file.output.find("\nWelcome \u2554\u2550\u2557\r\n"), std::string::npos) << file.output;
+  file = CheckOnTerminal({"/L:DOORS.LST", "/S:MENU", "--as", "20"});
   EXPECT_NE(file.output.find("\x1b[1;33mWelcome \u2554\u2550\u2557"), std::string::npos);
   // Colours and moves go to the sysop's terminal; a title, a clear screen, a status report the
   // terminal would answer as typed keys do not.
   WriteFile(dir / "MENU.ANS",
             "\x1b]0;owned\x07\x1b[2J\x1b[H\x1b[6n\x1b[1;33mA\x1b[5CB\x1b[K\x1bP1$r\r\n");
-  CheckResult hostile = Check({"/L:DOORS.LST", "/S:MENU", "--as", "20"});
+  CheckResult hostile = CheckOnTerminal({"/L:DOORS.LST", "/S:MENU", "--as", "20"});
   EXPECT_NE(hostile.output.find("^[]0;owned\x1b[1;33mA\x1b[5CB\x1b[K^[P1$r"), std::string::npos)
       << hostile.output;
   for (const char* left : {"\x1b]", "\x1b[2J", "\x1b[H", "\x1b[6n", "\x1bP", "\x07"}) {

@@ -40,6 +40,11 @@ TEST(LongOptions, HelpAndVersionPrintAndEndBeforeTheKitStarts) {
       {{"/L:DOORS.LST", "/N:2", "--version"}, false},  // options of a run change nothing
       {{"--help", "--no-such-option"}, true},          // the first command wins
       {{"--no-such-option", "--version"}, false},
+      // GNU's and DOS's short forms come before the letters of a door run.
+      {{"-h"}, true},
+      {{"-?"}, true},
+      {{"/?"}, true},
+      {{"/L:DOORS.LST", "-V"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -51,9 +56,31 @@ TEST(LongOptions, HelpAndVersionPrintAndEndBeforeTheKitStarts) {
       EXPECT_EQ(ran.out.rfind("Usage: gatewell [/L:name] [/C:name]", 0), 0u) << ran.out;
       for (const char* text : {"\n  /L:name ", "\n  /R ", "\n  --help ", "\n  --version "})
         EXPECT_NE(ran.out.find(text), std::string::npos) << text;
+      size_t start = 0;
+      for (size_t end; (end = ran.out.find('\n', start)) != std::string::npos; start = end + 1) {
+        EXPECT_LE(end - start, 79u) << ran.out.substr(start, end - start);  // an 80-column screen
+      }
     } else {
       EXPECT_EQ(ran.out, kVersion);
     }
+  }
+}
+
+// Words alone are no door run: a usage error, and nothing of a run (no critical error, no
+// gatewell.err).
+TEST(LongOptions, WordsAloneAreAUsageError) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"foo"}, {"DOORS.LST", "2"}}) {
+    TempDir site;
+    DoorRun::Setup setup;
+    setup.dir = site.path();
+    setup.args = args;
+    DoorRun run(setup);
+    EXPECT_EQ(run.Finish(), 2);
+    EXPECT_EQ(run.output(), "");
+    EXPECT_EQ(run.error(), "gatewell: \"" + args[0] +
+                               "\" is no option (options start with / or -); \"gatewell --help\" "
+                               "lists them\n");
+    EXPECT_FALSE(FileThere(site / "gatewell.err"));
   }
 }
 

@@ -362,4 +362,38 @@ TEST_F(Mistakes, CheckTakesTheNodeOfTheCommandLine) {
       << check.output();
 }
 
+// Options that look right and do something else: each a finding of the check with the fix, and
+// a line in the run's system log.
+TEST_F(Mistakes, OptionsThatDoNotSayWhatTheyMean) {
+  std::vector<std::string> lines;
+  std::vector<std::string> args = {"/L:DOORS.LST", "/SMENU", "/C", "door.cfg",
+                                   "/X:1",         "xN:2",   "-h"};
+  EXPECT_EQ(Check(&lines, args), 1);
+  std::string all = Joined(lines);
+  for (const char* finding : {
+           "command line: warning: the value of /S starts at its fourth character, so it is "
+           "\"ENU\": write /S:MENU",
+           "command line: warning: /C has no value and \"door.cfg\" is no option: write "
+           "/C:door.cfg, without a blank",
+           "command line: warning: unknown option \"/X:1\" is ignored",
+           "command line: warning: \"xN:2\" is no option (an option starts with / or -): write "
+           "it with / first",
+           "command line: warning: -h starts no door run: it is --help; to show locked doors as "
+           "stars write /H",
+       }) {
+    EXPECT_NE(all.find(finding), std::string::npos) << finding << "\n" << all;
+  }
+
+  args.pop_back();  // -h would show the help
+  args.push_back("/N:2");
+  DoorRun run(Run(args));
+  run.Answer("Pick a door [1-1]: ", "\r");
+  EXPECT_EQ(run.Finish(), 100);
+  std::vector<std::string> logged = log.Take();
+  EXPECT_EQ(LinesWith(logged, {"node 2: command line: warning"}), 0) << Joined(logged);
+  EXPECT_EQ(LinesWith(logged, {"node 2: the value of /S starts at its fourth character"}), 1)
+      << Joined(logged);
+  EXPECT_EQ(LinesWith(logged, {"node 2: unknown option \"/X:1\" is ignored"}), 1) << Joined(logged);
+}
+
 }  // namespace
