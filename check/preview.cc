@@ -61,7 +61,9 @@ void ShowRipButtons(uint16_t level) {
       note("label runs out of the button");
     if (!hidden && strchr(label, '|')) note("\"|\" breaks the button");
     if (!hidden && (strchr(label, '`') || strchr(label, '@'))) note("colour code in the label");
-    CheckInfo("  button %02d: \"%s\"%s%s", door, label,
+    char shown[DoorLineMax * 3 + 1];  // the label as the caller's terminal draws it
+    KitUtf8FromCp437Text(label, shown, sizeof shown);
+    CheckInfo("  button %02d: \"%s\"%s%s", door, shown,
               hidden ? " (hidden: needs a higher level)" : "", notes);
   }
   if (doors > kRipButtons) {

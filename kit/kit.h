@@ -300,6 +300,12 @@ void KitVisible(char* destination, size_t size, const char* source);
 void KitUtf8FromCp437Text(const char* in, char* out, size_t size);
 // UTF-8 text as code page 437; a character the code page lacks, or a broken one, is dropped.
 void KitCp437FromUtf8Text(const char* in, char* out, size_t size);
+// The length of the UTF-8 character a byte starts: 1 for ASCII, 0 for a byte that starts none.
+size_t KitUtf8Length(uint8_t lead);
+// One whole UTF-8 character of length bytes: false when it is no well-formed character; else its
+// code page 437 byte in *cp437, 0 when the code page lacks it (the glyphs of control bytes count
+// as lacking).
+bool KitUtf8ToCp437Char(const uint8_t* bytes, size_t length, uint8_t* cp437);
 
 // Character classes of DOS text, the same in every locale: a blank is a space or a tab, and
 // only a to z have capitals.

@@ -85,6 +85,29 @@ size_t Utf8ToCp437(KitUtf8* utf8, const uint8_t* in, size_t length, uint8_t* out
   return used;
 }
 
+size_t KitUtf8Length(uint8_t lead) {
+  return lead < 0x80 ? 1 : LengthOf(lead);
+}
+
+bool KitUtf8ToCp437Char(const uint8_t* bytes, size_t length, uint8_t* cp437) {
+  if (length == 0 || length > 4 || KitUtf8Length(bytes[0]) != length) return false;
+  if (length == 1) {
+    *cp437 = bytes[0];
+    return true;
+  }
+  KitUtf8 character{};
+  character.bytes[0] = bytes[0];
+  for (size_t i = 1; i < length; ++i) {
+    uint8_t low = 0x80, high = 0xBF;
+    if (i == 1) SecondByteRange(bytes[0], &low, &high);
+    if (bytes[i] < low || bytes[i] > high) return false;
+    character.bytes[i] = bytes[i];
+  }
+  character.have = character.need = static_cast<uint8_t>(length);
+  *cp437 = Cp437Byte(&character);
+  return true;
+}
+
 void KitCp437FromUtf8Text(const char* in, char* out, size_t size) {
   if (size == 0) return;
   KitUtf8 utf8{};

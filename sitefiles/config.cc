@@ -12,6 +12,7 @@
 #include "kit/kit.h"
 #include "sitefiles/customdrop.h"
 #include "sitefiles/diagnostic.h"
+#include "sitefiles/sitetext.h"
 #include "sitefiles/usagelog.h"
 #include "sitefiles/values.h"
 
@@ -428,10 +429,13 @@ void ConfigReadLines(const char* fileName) {
     // One byte more than a line: a longer line is read on as the next one.
     char line[kLineMax + 1];
     bool lineEnded = true;
-    while (fgets(line, sizeof line, file)) {
+    SiteText text;
+    SiteTextBegin(file, &text);
+    while (SiteTextGets(line, sizeof line, &text)) {
       if (lineEnded) ++noteLine;
+      if (text.lacking[0]) SiteReport(noteFile, noteLine, SiteTextNotInCodePage, text.lacking);
       lineEnded = strchr(line, '\n') != nullptr;
-      if (!lineEnded && SiteMoreFollows(file)) {
+      if (!lineEnded && SiteTextMoreFollows(&text)) {
         SiteReport(noteFile, noteLine, SiteConfigLongLine, "", "", static_cast<long>(kLineMax));
       }
       ConfigReadLine(line);

@@ -24,6 +24,7 @@ enum SiteNoteKind {
   SiteDoorEmptyLine,         //
   SiteDoorsDropped,          // number: how many lines were dropped, from this one on
   SiteDoorFieldCut,          // text: the field as kept; number: the length kept
+  SiteTextNotInCodePage,     // text: the character, in UTF-8, that code page 437 lacks
 };
 
 struct SiteNote {

@@ -6,6 +6,7 @@
 #include "kit/kit.h"
 #include "sitefiles/diagnostic.h"
 #include "sitefiles/shared.h"
+#include "sitefiles/sitetext.h"
 
 namespace {
 
@@ -91,16 +92,19 @@ void LoadDoorList(const char* name, DoorListTable* list) {
     KitCopy(list->Problem, sizeof list->Problem, name[0] ? KitFileError() : "no name is given");
     return;
   }
+  SiteText text;
+  SiteTextBegin(file, &text);
   char line[kReadSize + 1];
   int lineNumber = 0;
   bool lineEnded = true;  // the last piece read ended its line
-  while (list->DoorCount + 1 < DoorListSize && fgets(line, sizeof line, file)) {
+  while (list->DoorCount + 1 < DoorListSize && SiteTextGets(line, sizeof line, &text)) {
     DoorEntry& entry = list->Entries[list->DoorCount + 1];
     bool continued = !lineEnded;
     if (lineEnded) ++lineNumber;
     entry.Line = static_cast<uint16_t>(lineNumber);
+    if (text.lacking[0]) SiteReport(name, lineNumber, SiteTextNotInCodePage, text.lacking);
     lineEnded = strchr(line, '\n') != nullptr;
-    if (!lineEnded && SiteMoreFollows(file)) {
+    if (!lineEnded && SiteTextMoreFollows(&text)) {
       SiteReport(name, lineNumber, SiteDoorLineSplit, "", "", kReadSize);
     } else if (!continued && list->DoorCount >= 0 && BlankLine(line)) {  // not the header
       SiteReport(name, lineNumber, SiteDoorEmptyLine);

@@ -250,6 +250,12 @@ bool DescribeDoorNote(const SiteNote& n, char* text, size_t size) {
                  n.number, n.text);
       }
       break;
+    case SiteTextNotInCodePage:
+      snprintf(text, size,
+               "\"%s\" is not in code page 437, which callers' terminals show, so they see \"?\" "
+               "in its place: write the text without it",
+               n.text);
+      break;
     default:
       return false;
   }

@@ -180,6 +180,24 @@ TEST_F(DoorListFile, NoLineEndInAName) {
   }
 }
 
+// Edited on Linux: UTF-8 becomes the code page 437 a caller's terminal shows, a character the
+// code page lacks a "?". A file that is not UTF-8 is code page 437 already and stays as it is.
+TEST_F(DoorListFile, Utf8IsReadAsCodePage437) {
+  Load(
+      "F1,E1;W\xC3\xA4hle\r\nCaf\xC3\xA9;CAFE.BAT;0\r\nStar \xE2\x98\x85 \xE2\x95\x94;S.BAT;0\r\n");
+  ASSERT_EQ(DoorList.DoorCount, 2);
+  EXPECT_STREQ(MenuPrompt(DoorList), "W\x84hle");
+  EXPECT_STREQ(DoorList.Entries[1].Name, "Caf\x82");
+  EXPECT_STREQ(DoorList.Entries[2].Name, "Star ? \xC9");
+  Load("F1,E1;Go\r\nCaf\x82;CAFE.BAT;0\r\nCaf\xC3\xA9;CAFE.BAT;0\r\n");  // one byte is no UTF-8
+  EXPECT_STREQ(DoorList.Entries[1].Name, "Caf\x82");
+  EXPECT_STREQ(DoorList.Entries[2].Name, "Caf\xC3\xA9");
+  // 78 characters fit a door's line however many bytes they take in UTF-8.
+  Load("F1,E1;Go\r\n" + Repeat("\xC3\xA9", 78) + "\r\n");
+  EXPECT_EQ(DoorList.DoorCount, 1);
+  EXPECT_EQ(std::string(DoorList.Entries[1].Name), std::string(78, '\x82'));
+}
+
 TEST_F(DoorListFile, LineEndsCtrlZAndEmptyFiles) {
   Load(
       "F1,E1;Go\nA;A.BAT;1\x1a"

@@ -270,8 +270,7 @@ TEST_F(Mistakes, DoorDirectoryThatCannotBeWrittenIsTheCriticalError) {
   run.Answer("Pick a door [1-1]: ", "1\r");
   ASSERT_TRUE(
       run.WaitFor("Critical Error [Gatewell]: Unable to write the temporary batch file.\r\n"));
-  run.Type(" ");
-  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_EQ(run.Finish(), 0);  // at once: a pipe is no screen to keep the line on
   chmod(dir.path().c_str(), 0755);
   EXPECT_FALSE(FileThere(dir / "temp2.bat"));
   std::vector<std::string> lines = log.Take();
@@ -394,6 +393,30 @@ TEST_F(Mistakes, OptionsThatDoNotSayWhatTheyMean) {
   EXPECT_EQ(LinesWith(logged, {"node 2: the value of /S starts at its fourth character"}), 1)
       << Joined(logged);
   EXPECT_EQ(LinesWith(logged, {"node 2: unknown option \"/X:1\" is ignored"}), 1) << Joined(logged);
+}
+
+// A door list and a configuration written in UTF-8: callers get code page 437, the check
+// shows what they get, and a character the code page lacks is a warning.
+TEST_F(Mistakes, Utf8SiteFilesAreWhatTheCallerGets) {
+  WriteFile(
+      dir / "DOORS.LST",
+      "F1,E1,91;Pick a door\r\nCaf\xC3\xA9;FORTUNE.BAT;0\r\nStar \xE2\x98\x85;FORTUNE.BAT;0\r\n");
+  WriteFile(dir / "door.cfg", "SystemName Gr\xC3\xBC\xC3\x9F Gott \xE2\x82\xAC\n");
+  ExpectFindings({{"DOORS.LST:3: warning: \"\u2605\" is not in code page 437", "\"?\""},
+                  {"door.cfg:1: warning: \"\u20AC\" is not in code page 437", "\"?\""}},
+                 1);
+  std::vector<std::string> lines;
+  Check(&lines, {"/L:DOORS.LST", "--as", "0", "--rip"});
+  std::string all = Joined(lines);
+  EXPECT_NE(all.find("  button 01: \"Caf\u00E9\""), std::string::npos) << all;
+  EXPECT_NE(all.find("  button 02: \"Star ?\""), std::string::npos) << all;
+
+  DoorRun run(Run());
+  run.Answer("Pick a door [1-2]: ", "\r");
+  EXPECT_EQ(run.Finish(), 100);
+  EXPECT_NE(run.output().find("Caf\x82"), std::string::npos);  // code page 437 on the line
+  EXPECT_NE(run.output().find("Star ?"), std::string::npos);
+  EXPECT_EQ(run.output().find("\xC3\xA9"), std::string::npos);
 }
 
 }  // namespace
