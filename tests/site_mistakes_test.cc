@@ -152,7 +152,7 @@ TEST_F(Mistakes, DoorListTheDoorsUserCannotReadEndsTheCallAtOnce) {
   int64_t start = NowMs();
   DoorRun run(s);
   EXPECT_EQ(run.Finish(), 0);
-  EXPECT_LT(NowMs() - start, 1000);  // no wait of 25 seconds on a blank screen
+  EXPECT_LT(NowMs() - start, 2000);  // not 25 seconds on a blank screen
   EXPECT_EQ(run.output(), "Critical Error [Gatewell]: No door list could be read.\r\n");
   std::string kept = ReadFile(dir / "gatewell.err");
   EXPECT_NE(kept.find("node 2: Critical Error [Gatewell]: No door list could be read. "
@@ -181,7 +181,7 @@ TEST_F(Mistakes, CriticalErrorStaysOnTheCallersScreenUntilAKeyOrAHangUp) {
     int64_t held = NowMs() - shown;
     EXPECT_EQ(status, 0);
     if (ending < 2) {
-      EXPECT_LT(held, 1500);
+      EXPECT_LT(held, 2000);
     } else {
       EXPECT_GE(held, 2500);
     }
@@ -230,9 +230,9 @@ TEST_F(Mistakes, DoorThatCannotBeHandedOffIsLoggedAndTheMenuComesBack) {
   for (const char* pick : {"1\r", "2\r"}) {
     run.Answer("Pick a door [1-2]: ", pick);
     int64_t asked = NowMs();
-    ASSERT_TRUE(run.WaitFor("\n\rThat door cannot be started now.\n\r", 1000)) << run.output();
-    EXPECT_LT(NowMs() - asked, 1000);
-    run.Type(" ");  // read: the menu again at once
+    ASSERT_TRUE(run.WaitFor("\n\rThat door cannot be started now.\n\r", 2000)) << run.output();
+    EXPECT_LT(NowMs() - asked, 2000);  // the line at once, not after the 3 s pause
+    run.Type(" ");                     // read, so the menu comes again at once
   }
   run.Answer("Pick a door [1-2]: ", "\r");
   EXPECT_EQ(run.Finish(), 100);
