@@ -74,7 +74,7 @@ void OptionProblems(int argc, const char* const* argv, void (*report)(const char
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     char letter = a[0] ? Letter(a) : '\0';
-    const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+    const char* next = i + 1 < argc ? argv[i + 1] : "";
     if (!a[0] || a[1] == '-') continue;  // a command, not an option of a door run
     if (strcmp(a, "-h") == 0 || strcmp(a, "-?") == 0 || strcmp(a, "/?") == 0 ||
         strcmp(a, "-V") == 0) {
@@ -89,7 +89,7 @@ void OptionProblems(int argc, const char* const* argv, void (*report)(const char
                "unknown option \"%s\" is ignored: the options are /C: /S: /H /N: /R /L: /D: /T: "
                "(see gatewell --help)",
                a);
-    } else if (strchr(kValueLetters, letter) && !a[2] && next && IsWord(next)) {
+    } else if (strchr(kValueLetters, letter) && !a[2] && next[0] && IsWord(next)) {
       snprintf(text, sizeof text,
                "%s has no value and \"%s\" is no option: write %s:%s, without a blank", a, next, a,
                next);
