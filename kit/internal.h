@@ -9,13 +9,17 @@
 
 constexpr size_t KitStartDirSize = 1024;
 
+// The start directory, owned by kit/startdir.cc: where the process started; "" before KitInit.
+void KitRememberStartDir();
+void KitForgetStartDir();
+const char* KitStartDir();
+
 // The session, owned by kit/session.cc.
 bool KitSessionStarted();
 bool KitExiting();     // KitExit is under way: a broken line only sets its status
 bool KitLineIsDead();  // carrier lost: nothing more is sent
 // A fresh line for a preview, where an earlier broken line is no concern.
 void KitLineAlive();
-const char* KitStartDir();  // where the process started; "" before KitInit
 // When the caller's current minute began, in monotonic milliseconds; the sysop's keys stop and
 // start the caller's clock through it.
 int64_t KitMinuteStartMs();

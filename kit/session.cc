@@ -31,7 +31,6 @@ struct SessionState {
   bool lineOpen;      // LineOpen succeeded
   bool startRefused;  // the drop file left the caller no time: the run ends before any menu
   int64_t lastMinuteMs;
-  char startDir[KitStartDirSize];
 };
 
 SessionState session;
@@ -185,7 +184,7 @@ void ExitGiveBackMinutes() {
 
 void ExitWriteBack() {
   // The drop file's path may be relative to where the door started.
-  if (session.startDir[0]) (void)KitProcess.ChangeDir(session.startDir);
+  if (KitStartDir()[0]) (void)KitProcess.ChangeDir(KitStartDir());
   if (session.started) DropFileWriteBack(&KitControl);
 }
 
@@ -209,6 +208,7 @@ constexpr void (*kExitSteps[])() = {ExitFlush, ExitGiveBackMinutes, ExitWriteBac
 
 void KitResetState() {
   memset(&session, 0, sizeof session);
+  KitForgetStartDir();
   KitInputReset();
   KitOutputReset();
   LineReset();
@@ -233,10 +233,6 @@ void KitLineAlive() {
   session.lineDead = false;
 }
 
-const char* KitStartDir() {
-  return session.startDir;
-}
-
 int64_t KitMinuteStartMs() {
   return session.lastMinuteMs;
 }
@@ -255,7 +251,7 @@ void KitStatusStyleSelector() {
 
 void KitInit() {
   KitResetState();
-  KitProcess.CurrentDir(session.startDir, sizeof session.startDir);
+  KitRememberStartDir();
   KitSetStartDefaults(&KitControl);
   if (KitControl.StatusStyleHook) KitControl.StatusStyleHook();
   if (KitControl.ConfigReaderHook) {
