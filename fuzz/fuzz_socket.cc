@@ -69,9 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KitControl.ConnectRate = 38400;
   KitControl.LocalCall = false;
   KitControl.MinutesLeft = 30;
-  KitControl.InactivityTimeout = kIdleSeconds;
   KitControl.CallerUTF8 = flags & 2;
-  KitSessionMarkStarted();
+  KitControl.CustomDropFileRead = true;  // the caller's values are the ones above
+  KitStartSession();
+  KitControl.InactivityTimeout = kIdleSeconds;
   KitSetMinuteStartMs(KitOs.MonotonicMs());
   KitActivity();
   lastSignMs = KitOs.MonotonicMs();
