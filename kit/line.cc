@@ -42,9 +42,10 @@ struct Line {
   size_t answersUsed;
   int64_t takenMs;  // when the caller last took bytes
   LineResult terminalFailure;
+  bool lastCr;  // the last byte read was a CR: a LF or NUL next is its pair
 };
 
-Line line = {kStreams, false, false, false, {}, {}, {}, 0, 0, LineResult::Written};
+Line line = {kStreams, false, false, false, {}, {}, {}, 0, 0, LineResult::Written, false};
 
 // A RIP or AVATAR caller's terminal takes code page 437 whatever the keyword says.
 bool Utf8Active() {
@@ -89,14 +90,26 @@ void SendAnswersNow() {
 }
 
 // Runs bytes from the transport up the filters, in place; returns the keys left.
+// Telnet clients send Enter as CR LF or CR NUL: one key, not two. The state is kept from read
+// to read, so a pair split between two reads is one key as well.
+size_t DropEnterPairs(uint8_t* bytes, size_t length) {
+  size_t kept = 0;
+  for (size_t i = 0; i < length; ++i) {
+    bool pair = line.lastCr && (bytes[i] == '\n' || bytes[i] == '\0');
+    line.lastCr = bytes[i] == '\r';
+    if (!pair) bytes[kept++] = bytes[i];
+  }
+  return kept;
+}
+
 size_t Filter(uint8_t* bytes, size_t length) {
   if (line.telnet) length = TelnetReceive(&line.telnetState, bytes, length, bytes, Answer);
   if (Utf8Active()) length = Utf8ToCp437(&line.utf8State, bytes, length, bytes);
-  return length;
+  return DropEnterPairs(bytes, length);
 }
 
-// Enter arrives as CR LF or CR NUL: when the pair is there already it comes with the CR (the
-// kernel makes one key of them), so that it is not left for the next program.
+// When the pair of a CR at the end of a read is there already, it is taken with the CR, so that
+// it is not left for the next program.
 int TakeEnterPair(uint8_t* keys, int used, int max) {
   uint8_t next;
   if (used >= max || keys[used - 1] != '\r' || !line.transport.Peek) return used;
@@ -211,4 +224,5 @@ void LineUse(const KitTransport& transport, bool telnet) {
   line.onSocket = false;
   TelnetReset(&line.telnetState);
   Utf8Reset(&line.utf8State);
+  line.lastCr = false;
 }

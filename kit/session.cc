@@ -27,7 +27,6 @@ struct SessionState {
   int exitLevel;
   uint8_t exitStep;   // the exit's next step: each is done once, in order
   bool styleByName;   // StatusStyleHook ran
-  bool lastKeyCr;     // the last byte from the line was a CR: a LF or NUL after it is its pair
   bool lineOpen;      // LineOpen succeeded
   bool startRefused;  // the drop file left the caller no time: the run ends before any menu
   int64_t lastMinuteMs;
@@ -391,13 +390,8 @@ void KitServiceKeys(int timeoutMs) {
   } else {
     n = WatchService(buffer, n);
   }
-  for (int i = 0; i < n && KitKeyRoom() > 0; ++i) {
-    // Telnet clients send Enter as CR LF or CR NUL: one key, not two.
-    bool pair = session.lastKeyCr && (buffer[i] == '\n' || buffer[i] == '\0');
-    session.lastKeyCr = buffer[i] == '\r';
-    if (!pair) KitPushKey(buffer[i]);
-  }
-  if (n > 0) KitActivity();  // a CR's pair or a key the full ring dropped is activity too
+  for (int i = 0; i < n && KitKeyRoom() > 0; ++i) KitPushKey(buffer[i]);
+  if (n > 0) KitActivity();  // a key the full ring dropped is activity too
   CheckLimits();
 }
 
