@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kit/kit.h"
 #include "sitefiles/config.h"
 #include "sitefiles/customdrop.h"
 
@@ -60,7 +61,7 @@ void DescribeUnknown(const SiteNote& n, char* text, size_t size) {
     snprintf(left, sizeof left, "%.*s", static_cast<int>(equals - n.text), n.text);
     const char* keyword = KnownKeyword(left);
     if (!keyword) keyword = SiteNearestKeyword(left);
-    char value[300];
+    char value[2 * (3 * 256 + 1)];  // both parts, as UTF-8
     snprintf(value, sizeof value, "%s%s%s", equals + 1, equals[1] && n.detail[0] ? " " : "",
              n.detail);
     if (keyword) {
@@ -264,8 +265,18 @@ bool DescribeDoorNote(const SiteNote& n, char* text, size_t size) {
 
 }  // namespace
 
-void SiteDescribeNote(const SiteNote& n, char* text, size_t size, bool* error) {
+void SiteDescribeNote(const SiteNote& note, char* text, size_t size, bool* error) {
   *error = false;
+  // The files' text is code page 437 once read; the sysop's terminal and log take UTF-8. The
+  // character code page 437 lacks is UTF-8 already.
+  SiteNote n = note;
+  char shownText[3 * 256 + 1], shownDetail[3 * 256 + 1];
+  if (n.kind != SiteTextNotInCodePage) {
+    KitUtf8FromCp437Text(note.text, shownText, sizeof shownText);
+    KitUtf8FromCp437Text(note.detail, shownDetail, sizeof shownDetail);
+    n.text = shownText;
+    n.detail = shownDetail;
+  }
   if (!DescribeConfigNote(n, text, size) && !DescribeDoorNote(n, text, size)) {
     snprintf(text, size, "note %d", static_cast<int>(n.kind));
   }

@@ -401,9 +401,12 @@ TEST_F(Mistakes, Utf8SiteFilesAreWhatTheCallerGets) {
   WriteFile(
       dir / "DOORS.LST",
       "F1,E1,91;Pick a door\r\nCaf\xC3\xA9;FORTUNE.BAT;0\r\nStar \xE2\x98\x85;FORTUNE.BAT;0\r\n");
-  WriteFile(dir / "door.cfg", "SystemName Gr\xC3\xBC\xC3\x9F Gott \xE2\x82\xAC\n");
+  WriteFile(dir / "door.cfg",
+            "SystemName Gr\xC3\xBC\xC3\x9F Gott \xE2\x82\xAC\nPersonality Fanc\xC3\xA9\n");
   ExpectFindings({{"DOORS.LST:3: warning: \"\u2605\" is not in code page 437", "\"?\""},
-                  {"door.cfg:1: warning: \"\u20AC\" is not in code page 437", "\"?\""}},
+                  {"door.cfg:1: warning: \"\u20AC\" is not in code page 437", "\"?\""},
+                  // What the file says, in the sysop's characters.
+                  {"door.cfg:2: warning: Personality \"Fanc\u00E9\" is none of the values", ""}},
                  1);
   std::vector<std::string> lines;
   Check(&lines, {"/L:DOORS.LST", "--as", "0", "--rip"});
