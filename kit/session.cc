@@ -374,7 +374,11 @@ void KitService(int timeoutMs) {
   KitServiceKeys(timeoutMs);
 }
 
-void KitServiceKeys(int timeoutMs) {
+namespace {
+
+// One pass of the kernel: the limits, the line's keys, the sysop's keys and the console's, the
+// key ring.
+void ServicePass(int timeoutMs) {
   if (session.exiting) return;
   if (session.lineDead) KitExit(1, false);
   CheckLimits();
@@ -393,6 +397,19 @@ void KitServiceKeys(int timeoutMs) {
   for (int i = 0; i < n && KitKeyRoom() > 0; ++i) KitPushKey(buffer[i]);
   if (n > 0) KitActivity();  // a key the full ring dropped is activity too
   CheckLimits();
+}
+
+}  // namespace
+
+void KitServiceKeys(int timeoutMs) {
+  ServicePass(timeoutMs);
+  // Chat is a state of the call, not a loop of its own: while the sysop chats, the door waits
+  // here with the caller's clock held, and each pass serves the chat.
+  while (SysopChatting() && !session.exiting) {
+    SysopHoldClock();
+    KitFlush();
+    ServicePass(-1);
+  }
 }
 
 void KitKernel() {

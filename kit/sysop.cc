@@ -58,7 +58,6 @@ struct SysopState {
   bool help;
   bool keyboardOff;
   bool chat;
-  bool chatLoop;  // SysopService runs the kernel for chat
   uint8_t attributeBeforeChat;
   int64_t minuteOffset;  // how far into its minute the caller's clock was when it stopped
   bool terminalReady;
@@ -373,14 +372,10 @@ int SysopFilterKeys(uint8_t* keys, int count) {
 
 void SysopService() {
   if (KitTerminal.Resized()) CheckTerminalSize();
-  if (sysop.chat && !sysop.chatLoop) {
-    sysop.chatLoop = true;
-    while (sysop.chat) {
-      HoldClock();
-      KitService(-1);
-    }
-    sysop.chatLoop = false;
-  }
+}
+
+void SysopHoldClock() {
+  HoldClock();
 }
 
 void SysopDrawStatus() {

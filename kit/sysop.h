@@ -9,9 +9,10 @@
 // acts on them; returns how many caller's keys are left at the front of keys. A key that belongs
 // before this read (an Escape that nothing followed) goes straight into the kit's key ring.
 int SysopFilterKeys(uint8_t* keys, int count);
-// Called on every pass of the kernel in a local call, after SysopFilterKeys: a terminal resize,
-// and chat, which runs the kernel itself until it ends.
+// Called on every pass of the kernel, after SysopFilterKeys: a terminal resize.
 void SysopService();
+// While chat is on, the kernel's passes hold the caller's clock and activity where they are.
+void SysopHoldClock();
 // Puts the status line into the local screen's bottom rows before the screen is drawn.
 void SysopDrawStatus();
 // How long the kernel may wait for keys: no longer than an open escape sequence may take.
