@@ -51,6 +51,11 @@ void KitInputReset() {
   inactivityWarned = false;
 }
 
+void KitInputTake(const uint8_t* keys, int count) {
+  if (count > 0) KitActivity();  // a key the full ring drops is activity too
+  for (int i = 0; i < count && KitKeyRoom() > 0; ++i) KitPushKey(keys[i]);
+}
+
 void KitPushKey(uint8_t key) {
   KitActivity();
   if (static_cast<uint8_t>(ring.head + 1) == ring.tail) return;

@@ -54,6 +54,8 @@ uint8_t KitWaitKey();
 
 // Keys typed ahead, a ring owned by kit/input.cc. A key pushed counts as the caller's activity;
 // a key that finds the ring full is dropped.
+// The keys a pass of the kernel leaves for the door, in order: rung while there is room.
+void KitInputTake(const uint8_t* keys, int count);
 void KitPushKey(uint8_t key);
 bool KitKeyWaiting();
 uint8_t KitPeekKey();  // 0 when none waits

@@ -388,14 +388,16 @@ void ServicePass(int timeoutMs) {
   wait = SysopWaitLimit(wait);  // a local keyboard's or a console's open Escape
   int n = LineRead(buffer, room ? room : 1, wait);
   if (n < 0) KitLineBroke();
+  // The door's keys of this pass: the console's typed keys and an Escape of the last read may
+  // come with the line's.
+  uint8_t keys[WatchKeysMax + sizeof buffer + 1];
   if (KitControl.LocalCall) {
-    n = SysopFilterKeys(buffer, n);
+    n = SysopFilterKeys(buffer, n, keys, sizeof keys);
     SysopService();
   } else {
-    n = WatchService(buffer, n);
+    n = WatchService(buffer, n, keys, sizeof keys);
   }
-  for (int i = 0; i < n && KitKeyRoom() > 0; ++i) KitPushKey(buffer[i]);
-  if (n > 0) KitActivity();  // a key the full ring dropped is activity too
+  KitInputTake(keys, n);
   CheckLimits();
 }
 

@@ -61,9 +61,9 @@ struct SysopState {
   uint8_t attributeBeforeChat;
   int64_t minuteOffset;  // how far into its minute the caller's clock was when it stopped
   bool terminalReady;
-  // The current read: caller's keys are written back into it.
+  // The caller's keys of the current read, for the kernel to ring.
   uint8_t* sink;
-  int sinkUsed;
+  int sinkUsed, sinkSize;
 };
 
 SysopState sysop;
@@ -87,10 +87,6 @@ void StartClock() {
   KitSetMinuteStartMs(KitMinuteStartMs() - sysop.minuteOffset);
 }
 
-void PushKey(uint8_t key) {
-  KitPushKey(key);
-}
-
 // Echoes a key typed in chat.
 void ChatEcho(uint8_t key, uint8_t colour) {
   if (key != '\r' && key != 0x08 && key != 0x7F && key < 0x20) return;
@@ -105,11 +101,8 @@ void ChatEcho(uint8_t key, uint8_t colour) {
 }
 
 void ChatBegin() {
-  // Keys typed before Alt-C in this read go ahead of anything typed after the chat.
-  if (sysop.sink) {
-    for (int i = 0; i < sysop.sinkUsed; ++i) PushKey(sysop.sink[i]);
-    sysop.sinkUsed = 0;
-  }
+  // Keys typed before Alt-C in this read stay in the sink: the kernel rings them before the
+  // chat's passes, so they go ahead of anything typed after the chat.
   sysop.chat = true;
   sysop.attributeBeforeChat = KitLocalScreen()->attribute;
   StopClock();
@@ -133,12 +126,15 @@ void CallerKey(uint8_t key, bool early) {
     ChatEcho(key, KitControl.ChatSysopColour);
     return;
   }
-  if (sysop.keyboardOff) return;
-  if (early || !sysop.sink) {
-    PushKey(key);
+  if (sysop.keyboardOff || !sysop.sink || sysop.sinkUsed == sysop.sinkSize) return;
+  if (early) {
+    // Before every key of this read: it belongs to the one before.
+    memmove(sysop.sink + 1, sysop.sink, static_cast<size_t>(sysop.sinkUsed));
+    sysop.sink[0] = key;
   } else {
-    sysop.sink[sysop.sinkUsed++] = key;
+    sysop.sink[sysop.sinkUsed] = key;
   }
+  ++sysop.sinkUsed;
 }
 
 void LoneEscape() {
@@ -353,20 +349,21 @@ void Expire() {
 
 }  // namespace
 
-int SysopFilterKeys(uint8_t* keys, int count) {
+int SysopFilterKeys(const uint8_t* keys, int count, uint8_t* out, int size) {
   // A door's chat hook may run the kernel: keep the outer read's place.
   uint8_t* outerSink = sysop.sink;
-  int outerUsed = sysop.sinkUsed;
+  int outerUsed = sysop.sinkUsed, outerSize = sysop.sinkSize;
   sysop.carried = sysop.reader != ReadGround;
-  sysop.sink = nullptr;
+  sysop.sink = out;
+  sysop.sinkUsed = 0;
+  sysop.sinkSize = size;
   Expire();
   if (count > 0) KitActivity();
-  sysop.sink = keys;
-  sysop.sinkUsed = 0;
   for (int i = 0; i < count; ++i) Feed(keys[i]);
   int left = sysop.sinkUsed;
   sysop.sink = outerSink;
   sysop.sinkUsed = outerUsed;
+  sysop.sinkSize = outerSize;
   return left;
 }
 

@@ -6,9 +6,10 @@
 #include <cstdint>
 
 // Takes the sysop keys out of keys typed at the local keyboard (or at a remote console) and
-// acts on them; returns how many caller's keys are left at the front of keys. A key that belongs
-// before this read (an Escape that nothing followed) goes straight into the kit's key ring.
-int SysopFilterKeys(uint8_t* keys, int count);
+// acts on them; the caller's keys go into out (size bytes, count + 1 always enough), in order,
+// and their number is returned. A key that belongs before this read (an Escape that nothing
+// followed) comes first.
+int SysopFilterKeys(const uint8_t* keys, int count, uint8_t* out, int size);
 // Called on every pass of the kernel, after SysopFilterKeys: a terminal resize.
 void SysopService();
 // While chat is on, the kernel's passes hold the caller's clock and activity where they are.

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 constexpr int WatchWaitFdMax = 2;
+constexpr int WatchKeysMax = 256;  // the console's keys held for one pass
 
 // Before the kernel's wait: sends the console what changed and gives the descriptors to wait
 // on as well (the listening socket, the console). Opens the node's console at the first call.
@@ -14,8 +15,9 @@ int WatchWaitFds(pollfd* fds, int max);
 // After the wait: which of them are ready.
 void WatchWaitDone(const pollfd* fds, int count);
 // After the kernel read the caller's keys (count of them in keys): a console attaching or
-// leaving, the sysop's keys, chat. Returns how many of the caller's keys are left for the door.
-int WatchService(uint8_t* keys, int count);
+// leaving, the sysop's keys, chat. The keys for the door go into out (size bytes; WatchKeysMax
+// + count + 1 always enough), the console's typed ones first; returns their number.
+int WatchService(const uint8_t* keys, int count, uint8_t* out, int size);
 // The call ends with errorLevel: the console is told; the node's state says "in a door" after
 // 200, and is removed otherwise.
 void WatchExit(int errorLevel);

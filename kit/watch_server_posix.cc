@@ -35,7 +35,7 @@ struct Server {
   char statePath[300];
   WatchQueue queue;
   WatchMirror mirror;
-  uint8_t keys[256];
+  uint8_t keys[WatchKeysMax];
   int keyCount;
   int writtenMinutes;
   // The files as this run made them: another run of the same node may have replaced them.
@@ -262,10 +262,6 @@ void Output() {
 }
 
 // The sysop's plain keys reach the door as a local keyboard's would.
-void PushCallerKey(uint8_t key) {
-  if (KitKeyRoom() > 0) KitPushKey(key);
-}
-
 }  // namespace
 
 int WatchWaitFds(pollfd* fds, int max) {
@@ -291,8 +287,12 @@ void WatchWaitDone(const pollfd* fds, int count) {
   }
 }
 
-int WatchService(uint8_t* keys, int count) {
-  if (!server.started) return count;
+int WatchService(const uint8_t* keys, int count, uint8_t* out, int size) {
+  if (!server.started) {
+    int n = count < 0 ? 0 : count < size ? count : size;
+    memcpy(out, keys, static_cast<size_t>(n));
+    return n;
+  }
   if (server.listenReady) Accept();
   if (server.consoleReadable) ReadConsole();
   if (server.lost) {
@@ -311,11 +311,12 @@ int WatchService(uint8_t* keys, int count) {
   int typedCount = server.keyCount;
   memcpy(typed, server.keys, static_cast<size_t>(typedCount));
   server.keyCount = 0;
-  int left = SysopFilterKeys(typed, typedCount);
-  for (int i = 0; i < left; ++i) PushCallerKey(typed[i]);
+  // The console's keys go ahead of the line's of the same pass.
+  int used = SysopFilterKeys(typed, typedCount, out, size);
+  for (int i = 0; i < count && used < size; ++i) out[used++] = keys[i];
   SysopService();
   Output();
-  return count;
+  return used;
 }
 
 void WatchExit(int errorLevel) {

@@ -116,15 +116,17 @@ class SysopTest : public KitTest {
   static std::string Filter(const std::vector<Chunk>& chunks) {
     std::string keys;
     uint8_t buffer[256];
+    uint8_t out[sizeof buffer + 1];
+    auto taken = [&](int n) { return std::string(reinterpret_cast<char*>(out), n); };
     for (const Chunk& c : chunks) {
       Fake.Advance(c.afterMs);
       memcpy(buffer, c.bytes.data(), c.bytes.size());
-      int n = SysopFilterKeys(buffer, static_cast<int>(c.bytes.size()));
-      keys += TakeRing() + std::string(reinterpret_cast<char*>(buffer), static_cast<size_t>(n));
+      int n = SysopFilterKeys(buffer, static_cast<int>(c.bytes.size()), out, sizeof out);
+      keys += TakeRing() + taken(n);
     }
     Fake.Advance(100);
-    SysopFilterKeys(buffer, 0);
-    return keys + TakeRing();
+    int n = SysopFilterKeys(buffer, 0, out, sizeof out);
+    return keys + TakeRing() + taken(n);
   }
 
   KitTerminalOps savedTerminal_ = KitTerminal;
@@ -178,15 +180,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SysopTest, WaitsNoLongerThanAnOpenSequenceMayTake) {
   EXPECT_EQ(SysopWaitLimit(1000), 1000);
   uint8_t escape[] = {0x1B};
-  EXPECT_EQ(SysopFilterKeys(escape, 1), 0);
+  uint8_t out[2];
+  EXPECT_EQ(SysopFilterKeys(escape, 1, out, sizeof out), 0);
   EXPECT_EQ(SysopWaitLimit(1000), 50);
   EXPECT_EQ(SysopWaitLimit(10), 10);
   Fake.Advance(30);
   EXPECT_EQ(SysopWaitLimit(1000), 20);
   Fake.Advance(30);
   EXPECT_EQ(SysopWaitLimit(1000), 0);
-  EXPECT_EQ(SysopFilterKeys(escape, 0), 0);
-  EXPECT_EQ(TakeRing(), "\033");
+  ASSERT_EQ(SysopFilterKeys(escape, 0, out, sizeof out), 1);  // the Escape nothing followed
+  EXPECT_EQ(out[0], 0x1B);
   EXPECT_EQ(SysopWaitLimit(1000), 1000);
 }
 
