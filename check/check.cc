@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "kit/kit.h"
-#include "menu/options.h"
+#include "options/options.h"
 #include "sitefiles/tribbs.h"
 #include "sitefiles/usagelog.h"
 

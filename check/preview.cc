@@ -5,7 +5,7 @@
 
 #include "check/check.h"
 #include "kit/kit.h"
-#include "menu/options.h"
+#include "options/options.h"
 #include "screens/screens.h"
 #include "sitefiles/doorlist.h"
 #include "sitefiles/notes.h"

@@ -7,7 +7,7 @@
 
 #include "check/check.h"
 #include "kit/kit.h"
-#include "menu/options.h"
+#include "options/options.h"
 
 namespace {
 

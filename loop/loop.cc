@@ -6,7 +6,7 @@
 
 #include "gatewell_version.h"
 #include "kit/kit.h"
-#include "menu/options.h"
+#include "options/options.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "kit/kit.h"
-#include "menu/options.h"
+#include "options/options.h"
 #include "sitefiles/doorlist.h"
 #include "sitefiles/logfile.h"
 #include "sitefiles/usagelog.h"

@@ -9,7 +9,7 @@
 #include "menu/chat.h"
 #include "menu/cycle.h"
 #include "menu/longopts.h"
-#include "menu/options.h"
+#include "options/options.h"
 #include "screens/screens.h"
 #include "sitefiles/config.h"
 #include "sitefiles/doorlist.h"

@@ -4,10 +4,10 @@
 #   kit/        only kit/
 #   sitefiles/  kit/kit.h and sitefiles/
 #   screens/    kit/kit.h, sitefiles/ and screens/
-#   check/      kit/kit.h, sitefiles/, screens/, check/ and menu/options.h
+#   options/    kit/kit.h and options/
+#   check/      kit/kit.h, options/, sitefiles/, screens/ and check/
 #   menu/       kit/kit.h and all of the program, the generated gatewell_version.h too
-#   menu/options.h, which check/ reaches, only kit/kit.h: check/ must not reach the rest of menu/
-#   loop/       kit/kit.h, menu/options.h (the options as Gatewell reads them), gatewell_version.h
+#   loop/       kit/kit.h, options/ (the options as Gatewell reads them), gatewell_version.h
 #               and loop/
 # tests/ and fuzz/ may include anything, the kit's insides included; cycles count everywhere.
 set -eu
@@ -18,21 +18,20 @@ import re
 import sys
 
 top = sys.argv[1]
-folders = ["kit", "sitefiles", "screens", "check", "menu", "loop", "tests", "fuzz"]
+folders = ["kit", "options", "sitefiles", "screens", "check", "menu", "loop", "tests", "fuzz"]
 generated = {"gatewell_version.h": "menu/gatewell_version.h.in"}
-program = ("sitefiles/", "screens/", "check/", "menu/")
+program = ("options/", "sitefiles/", "screens/", "check/", "menu/")
 rules = {
     "kit": lambda t: t.startswith("kit/"),
     "sitefiles": lambda t: t == "kit/kit.h" or t.startswith("sitefiles/"),
     "screens": lambda t: t == "kit/kit.h" or t.startswith(("sitefiles/", "screens/")),
-    "check": lambda t: t in ("kit/kit.h", "menu/options.h")
-    or t.startswith(("sitefiles/", "screens/", "check/")),
+    "options": lambda t: t == "kit/kit.h" or t.startswith("options/"),
+    "check": lambda t: t == "kit/kit.h" or t.startswith(("options/", "sitefiles/", "screens/", "check/")),
     "menu": lambda t: t == "kit/kit.h" or t in generated or t.startswith(program),
-    "loop": lambda t: t in ("kit/kit.h", "menu/options.h") or t in generated
-    or t.startswith("loop/"),
+    "loop": lambda t: t == "kit/kit.h" or t in generated or t.startswith(("options/", "loop/")),
 }
 # Files held to a rule of their own, before their folder's.
-own_rules = {"menu/options.h": lambda t: t == "kit/kit.h"}
+own_rules = {}
 include = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 
 files = []

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kit/kit.h"
-#include "menu/options.h"
+#include "options/options.h"
 #include "tests/test_helpers.h"
 
 namespace {

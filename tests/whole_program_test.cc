@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "menu/options.h"
 #include "menu/startup.h"
+#include "options/options.h"
 #include "sitefiles/logfile.h"
 #include "tests/e2e_helpers.h"
 #include "tests/fake_platform.h"

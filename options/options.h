@@ -1,6 +1,6 @@
 // The options of a door run (/C:name, /H, ...) and the names formed from them.
-#ifndef GATEWELL_MENU_OPTIONS_H
-#define GATEWELL_MENU_OPTIONS_H
+#ifndef GATEWELL_OPTIONS_OPTIONS_H
+#define GATEWELL_OPTIONS_OPTIONS_H
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "menu/options.h"
+#include "options/options.h"
 
 #include <cctype>
 #include <cstdio>
