@@ -802,18 +802,18 @@ TEST_F(DropFileTest, ExitInfoBesideAFileNamedByBBSDirOrFoundInADirectory) {
 struct ListingSpy {
   static inline std::vector<std::string> listed;
   static inline bool refuse = false;
+  static inline KitFileOps real;
   static bool List(const char* dir, void (*each)(const char*, void*), void* context) {
     listed.emplace_back(dir);
     return !refuse && real.List(dir, each, context);
   }
-  static inline KitFileOps real;
+  ScopedTable<KitFileOps> restore{KitFileOs};
   ListingSpy() {
     real = KitFileOs;
     listed.clear();
     refuse = false;
     KitFileOs.List = List;
   }
-  ~ListingSpy() { KitFileOs = real; }
 };
 
 TEST_F(DropFileTest, EachDirectoryIsListedOnceAndItsNamesMatchWithoutCase) {

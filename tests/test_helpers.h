@@ -65,4 +65,19 @@ class ScopedChdir {
   std::string old_;
 };
 
+// Keeps a table of the kit's seams (KitOs, KitFileOs, KitProcess, KitTerminal, ...) as it was
+// and puts it back when the scope ends, whatever the test changed in it.
+template <typename Table>
+class ScopedTable {
+ public:
+  explicit ScopedTable(Table& table) : table_(table), saved_(table) {}
+  ~ScopedTable() { table_ = saved_; }
+  ScopedTable(const ScopedTable&) = delete;
+  ScopedTable& operator=(const ScopedTable&) = delete;
+
+ private:
+  Table& table_;
+  Table saved_;
+};
+
 #endif
