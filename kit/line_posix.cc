@@ -1,9 +1,8 @@
-// The caller's line on standard input and output, the clock and the process: the only place
-// that touches termios and the line's poll.
+// The caller's line on standard input and output, the clock and the process: the line's poll;
+// the terminal's raw mode is kit/tty_posix.cc's.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 
 #include "kit/kit.h"
 #include "kit/platform.h"
+#include "kit/tty.h"
 #include "kit/watch_server.h"
 
 namespace {
@@ -19,9 +19,7 @@ namespace {
 // How long a write that poll found room for may block on the rest.
 constexpr int kWriteBoundMinMs = 20;
 
-bool haveOriginal = false;  // the mode found at the first open, put back at every restore
-bool terminalRaw = false;
-termios savedTerminal;
+bool restoreRegistered = false;  // the terminal's first mode is put back at exit
 
 int PosixReadKeys(uint8_t* buffer, int max, int timeoutMs) {
   if (KitHangUpSeen()) return -1;
@@ -140,26 +138,14 @@ bool KitStandardErrorIsOutput() {
 }
 
 void KitLineOpen() {
-  if (terminalRaw || !KitLineIsTerminal()) return;
-  if (!haveOriginal) {
-    if (tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return;
-    haveOriginal = true;
+  if (TtyIsRaw() || !KitLineIsTerminal()) return;
+  if (!restoreRegistered) {
+    restoreRegistered = true;
     atexit(RestoreAtExit);
   }
-  termios raw = savedTerminal;
-  raw.c_iflag &=
-      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  raw.c_cflag |= CS8;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) terminalRaw = true;
+  TtyMakeRaw();
 }
 
 void KitLineRestore() {
-  if (!terminalRaw) return;
-  terminalRaw = false;
-  tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+  TtyRestore();
 }

@@ -1,6 +1,5 @@
 // The terminal beyond the caller's line: the sysop's shell on it and its size.
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <cstring>
 
 #include "kit/platform.h"
+#include "kit/tty.h"
 
 namespace {
 
@@ -61,10 +61,10 @@ void PosixRunShell(const char* program) {
 }
 
 bool PosixTerminalSize(int* rows, int* columns) {
-  winsize w = {};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) != 0 || w.ws_row == 0 || w.ws_col == 0) return false;
-  *rows = w.ws_row;
-  *columns = w.ws_col;
+  int r = 0, c = 0;
+  if (!TtySize(&r, &c) || r == 0 || c == 0) return false;
+  *rows = r;
+  *columns = c;
   return true;
 }
 

@@ -9,11 +9,9 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +23,7 @@
 #include "kit/console.h"
 #include "kit/kit.h"
 #include "kit/screen.h"
+#include "kit/tty.h"
 #include "kit/watch.h"
 #include "kit/watch_paths.h"
 
@@ -35,8 +34,6 @@ constexpr int kRetryMs = 250;  // how often a console waiting for the door menu 
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t stopped = 0;
 sigset_t waitMask;
-termios savedTerminal;
-bool terminalRaw = false;
 KitScreen screen;
 WatchReader reader;
 
@@ -79,23 +76,11 @@ void PrepareSignals() {
   sigdelset(&waitMask, SIGTERM);
 }
 
-bool MakeRaw() {
-  if (tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return false;
-  termios raw = savedTerminal;
-  cfmakeraw(&raw);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return false;
-  terminalRaw = true;
-  return true;
-}
-
 // The terminal as it was found, with a last line for the sysop.
 void Leave(const char* text) {
-  if (terminalRaw) {
+  if (TtyIsRaw()) {
     ConsoleReset(WriteOut);
-    tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-    terminalRaw = false;
+    TtyRestore();
   }
   if (text) {
     fputs(text, stdout);
@@ -106,9 +91,9 @@ void Leave(const char* text) {
 
 void CheckSize() {
   resized = 0;
-  winsize w = {};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) != 0) w = {};
-  ConsoleSetSize(w.ws_row, w.ws_col);
+  int rows = 0, columns = 0;
+  if (!TtySize(&rows, &columns)) rows = columns = 0;
+  ConsoleSetSize(rows, columns);
   ConsoleRedraw(&screen);
 }
 
@@ -339,7 +324,7 @@ bool OpenConsole(int node, const char* dirName, const char* user, ConsolePaths* 
     return false;
   }
   PrepareSignals();
-  if (!MakeRaw()) {
+  if (!TtyMakeRaw()) {
     fprintf(stderr, "gatewell: cannot set the terminal up: %s\n", strerror(errno));
     return false;
   }
