@@ -23,5 +23,8 @@ bool WatchOpenDirectory(const char* named, char* dir, size_t size, const char** 
 unsigned long long WatchProcessStart(long pid);
 // The process is there and is the one that was (started at start; 0: not known).
 bool WatchProcessAlive(long pid, unsigned long long start);
+// A state file's text, read whole without following a link (size - 1 bytes at most, terminated);
+// false when it cannot be read or is empty.
+bool WatchReadSmall(const char* path, char* text, size_t size);
 
 #endif

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,4 +81,14 @@ bool WatchProcessAlive(long pid, unsigned long long start) {
   if (start == 0) return true;
   unsigned long long now = WatchProcessStart(pid);
   return now == 0 || now == start;
+}
+
+bool WatchReadSmall(const char* path, char* text, size_t size) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  ssize_t n = read(fd, text, size - 1);
+  close(fd);
+  if (n <= 0) return false;
+  text[n] = '\0';
+  return true;
 }

@@ -1,7 +1,5 @@
-// The node's console socket in a call: a Unix-domain socket in a directory of this user only,
-// one console at a time, same user or root by the peer's credentials. Nothing here may hold the
-// caller up: the socket never blocks, and a console that falls behind is redrawn whole later.
-// The node's state file beside it says who the caller is and where, also while a door runs.
+// The node console's socket and files: a Unix-domain socket in a directory of this user only,
+// never blocking, and the state file written whole and renamed.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,347 +8,112 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
-#include "kit/internal.h"
 #include "kit/kit.h"
-#include "kit/platform.h"
-#include "kit/sysop.h"
-#include "kit/watch.h"
+#include "kit/watch_os.h"
 #include "kit/watch_paths.h"
-#include "kit/watch_server.h"
 
 namespace {
 
-struct Server {
-  bool tried;
-  bool started;  // the directory is good: the state file is kept
-  int listenFd = -1;
-  int consoleFd = -1;
-  bool listenReady, consoleReadable;
-  bool lost;  // the console went away: chat ends
-  char dir[256];
-  char socketPath[128];
-  char statePath[300];
-  WatchQueue queue;
-  WatchMirror mirror;
-  uint8_t keys[WatchKeysMax];
-  int keyCount;
-  int writtenMinutes;
-  // The files as this run made them: another run of the same node may have replaced them.
-  ino_t socketInode, stateInode;
-  char door[81];
-  long long since;
-  char doorDir[256];
-};
-
-Server server;
-
-void WriteState(bool inDoor) {
-  WatchNodeState state = {};
-  state.node = KitControl.Node;
-  state.pid = getpid();
-  state.pidStart = WatchProcessStart(state.pid);
-  state.parent = getppid();
-  state.parentStart = WatchProcessStart(state.parent);
-  KitCopy(state.name, sizeof state.name, KitControl.UserName);
-  state.level = KitControl.Security;
-  state.minutes = KitControl.MinutesLeft;
-  state.local = KitControl.LocalCall;
-  state.inDoor = inDoor;
-  KitCopy(state.door, sizeof state.door, inDoor ? server.door : "");
-  KitCopy(state.doorDir, sizeof state.doorDir, server.doorDir);
-  state.since = server.since;
-  state.written = KitOs.Now();
-  char text[1024];
-  size_t length = WatchStateFormat(state, text, sizeof text);
-  if (length == 0) return;
-  server.writtenMinutes = KitControl.MinutesLeft;
-  // Written whole beside it and renamed: a reader never sees half a file.
-  char temporary[sizeof server.statePath + 8];
-  snprintf(temporary, sizeof temporary, "%s.new", server.statePath);
-  int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return;
-  bool ok = write(fd, text, length) == static_cast<ssize_t>(length);
-  close(fd);
-  if (!ok || rename(temporary, server.statePath) != 0) {
-    unlink(temporary);
-    return;
-  }
+uint64_t FileOf(const char* path) {
   struct stat st;
-  server.stateInode = lstat(server.statePath, &st) == 0 ? st.st_ino : 0;
+  return lstat(path, &st) == 0 ? st.st_ino : 0;
 }
 
-void RemoveOurs(const char* path, ino_t inode) {
+bool Again() {
+  return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+}
+
+int PosixListen(const char* path, uint64_t* file) {
   struct stat st;
-  if (inode != 0 && lstat(path, &st) == 0 && st.st_ino == inode) unlink(path);
-}
-
-void Send(int fd, uint8_t type, const void* payload, size_t length) {
-  WatchQueue one;
-  WatchQueueClear(&one);
-  if (!WatchQueuePush(&one, type, payload, length)) return;
-  ssize_t n = send(fd, one.data, WatchQueueUsed(&one), MSG_DONTWAIT | MSG_NOSIGNAL);
-  (void)n;
-}
-
-void SendText(int fd, const char* text) {
-  Send(fd, WatchText, text, strnlen(text, WatchPayloadMax));
-}
-
-void OpenSocket() {
-  if (!WatchSocketPath(server.dir, KitControl.Node, server.socketPath, sizeof server.socketPath)) {
-    KitSysopLog(false, server.dir, "console directory name too long for a socket");
-    return;
-  }
-  struct stat st;
-  if (lstat(server.socketPath, &st) == 0) {
+  if (lstat(path, &st) == 0) {
     if (!S_ISSOCK(st.st_mode)) {
-      KitSysopLog(false, server.socketPath, "not a socket: no console for this node");
-      return;
+      errno = ENOTSOCK;
+      return -1;
     }
-    unlink(server.socketPath);  // left by a run that did not end
+    unlink(path);  // left by a run that did not end
   }
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return;
+  if (fd < 0) return -1;
   sockaddr_un address = {};
   address.sun_family = AF_UNIX;
-  KitCopy(address.sun_path, sizeof address.sun_path, server.socketPath);
+  KitCopy(address.sun_path, sizeof address.sun_path, path);
   mode_t old = umask(0177);
   int bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
   umask(old);
   if (bound != 0 || listen(fd, 4) != 0) {
-    KitSysopLog(false, server.socketPath, "console socket: %s", strerror(errno));
+    int error = errno;
     close(fd);
-    return;
+    errno = error;
+    return -1;
   }
-  server.listenFd = fd;
-  server.socketInode = lstat(server.socketPath, &st) == 0 ? st.st_ino : 0;
+  *file = FileOf(path);
+  return fd;
 }
 
-// Another Gatewell that is still running on this node (two BBS nodes set up with one number):
-// its socket and state are left alone. A loop between two runs does not count: that is this
-// caller coming back from a door.
-long OtherRun() {
-  int fd = open(server.statePath, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return 0;
-  char text[1024];
-  ssize_t n = read(fd, text, sizeof text - 1);
+int PosixAccept(int listenFd, WatchPeer* peer) {
+  int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (fd < 0) return Again() || errno == ECONNABORTED ? -1 : -2;
+  ucred credentials = {};
+  socklen_t size = sizeof credentials;
+  peer->known = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0;
+  peer->uid = credentials.uid;
+  peer->pid = credentials.pid;
+  return fd;
+}
+
+long PosixSend(int fd, const void* data, size_t length) {
+  ssize_t n = send(fd, data, length, MSG_DONTWAIT | MSG_NOSIGNAL);
+  if (n > 0) return static_cast<long>(n);
+  return n < 0 && Again() ? 0 : -1;
+}
+
+long PosixReceive(int fd, void* buffer, size_t size) {
+  ssize_t n = recv(fd, buffer, size, MSG_DONTWAIT);
+  if (n > 0) return static_cast<long>(n);
+  return n < 0 && Again() ? 0 : -1;
+}
+
+void PosixClose(int fd) {
   close(fd);
-  if (n <= 0) return 0;
-  text[n] = '\0';
-  WatchNodeState state;
-  if (!WatchStateParse(text, &state) || state.inDoor || state.pid == getpid()) return 0;
-  return WatchProcessAlive(state.pid, state.pidStart) ? state.pid : 0;
 }
 
-void Start() {
-  server.tried = true;
-  server.since = KitOs.Now();
-  const char* problem = nullptr;
-  // Started from the first wait: the current directory is the door directory by then.
-  if (!getcwd(server.doorDir, sizeof server.doorDir)) server.doorDir[0] = '\0';
-  if (!WatchOpenDirectory(KitControl.ConsoleDir, server.dir, sizeof server.dir, &problem, geteuid(),
-                          true)) {
-    KitSysopLog(false, server.dir, "console directory not used (%s): no console for this node",
-                problem);
-    return;
+// Written whole beside it and renamed.
+bool PosixReplace(const char* path, const char* text, size_t length, uint64_t* file) {
+  char temporary[320];
+  if (snprintf(temporary, sizeof temporary, "%s.new", path) >= static_cast<int>(sizeof temporary))
+    return false;
+  int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  bool ok = write(fd, text, length) == static_cast<ssize_t>(length);
+  close(fd);
+  if (!ok || rename(temporary, path) != 0) {
+    unlink(temporary);
+    return false;
   }
-  if (!WatchStatePath(server.dir, KitControl.Node, server.statePath, sizeof server.statePath))
-    return;
-  long other = OtherRun();
-  if (other != 0) {
-    KitSysopLog(false, server.statePath, "node in use by process %ld: no console for this run",
-                other);
-    return;
-  }
-  server.started = true;
-  WriteState(false);
-  // A local call's console is the terminal it runs on.
-  if (!KitControl.LocalCall) OpenSocket();
+  *file = FileOf(path);
+  return true;
 }
 
-void DropConsole() {
-  if (server.consoleFd < 0) return;
-  close(server.consoleFd);
-  server.consoleFd = -1;
-  server.consoleReadable = false;
-  server.lost = true;
-  WatchQueueClear(&server.queue);
+void PosixRemoveOurs(const char* path, uint64_t file) {
+  if (file != 0 && FileOf(path) == file) unlink(path);
 }
 
-void Accept() {
-  server.listenReady = false;
-  for (;;) {
-    int fd = accept4(server.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) {
-        return;
-      }
-      // Out of descriptors: a connection left waiting would wake every wait at once.
-      KitSysopLog(false, server.socketPath, "console socket closed: %s", strerror(errno));
-      close(server.listenFd);
-      server.listenFd = -1;
-      RemoveOurs(server.socketPath, server.socketInode);
-      return;
-    }
-    ucred peer = {};
-    socklen_t size = sizeof peer;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
-        !WatchPeerAllowed(peer.uid, geteuid())) {
-      KitSysopLog(false, server.socketPath, "console refused to user %u (process %d)",
-                  static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid));
-      SendText(fd, "Not allowed: only the node's own user and root may watch it.");
-      close(fd);
-      continue;
-    }
-    if (server.consoleFd >= 0) {
-      char text[96];
-      snprintf(text, sizeof text, "Node %u is already watched by another console.",
-               static_cast<unsigned>(KitControl.Node));
-      SendText(fd, text);
-      close(fd);
-      continue;
-    }
-    server.consoleFd = fd;
-    WatchQueueClear(&server.queue);
-    WatchMirrorReset(&server.mirror);
-    const uint8_t hello[5] = {'G', 'W', '1', static_cast<uint8_t>(KitControl.Node & 0xFF),
-                              static_cast<uint8_t>(KitControl.Node >> 8)};
-    WatchQueuePush(&server.queue, WatchHello, hello, sizeof hello);
-  }
+long PosixProcess() {
+  return getpid();
 }
 
-void ReadConsole() {
-  server.consoleReadable = false;
-  for (int i = 0; i < 4 && server.consoleFd >= 0; ++i) {
-    int room = static_cast<int>(sizeof server.keys) - server.keyCount;
-    uint8_t scratch[64];
-    uint8_t* into = room > 0 ? server.keys + server.keyCount : scratch;  // a full buffer drops keys
-    size_t size = room > 0 ? static_cast<size_t>(room) : sizeof scratch;
-    ssize_t n = recv(server.consoleFd, into, size, MSG_DONTWAIT);
-    if (n > 0) {
-      if (room > 0) server.keyCount += static_cast<int>(n);
-      continue;
-    }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
-    DropConsole();  // gone
-  }
+long PosixParent() {
+  return getppid();
 }
 
-void WriteConsole() {
-  while (server.consoleFd >= 0 && WatchQueueUsed(&server.queue) > 0) {
-    ssize_t n = send(server.consoleFd, server.queue.data + server.queue.start,
-                     WatchQueueUsed(&server.queue), MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (n > 0) {
-      WatchQueueConsume(&server.queue, static_cast<size_t>(n));
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-      return;
-    } else {
-      DropConsole();
-    }
-  }
+uid_t PosixUser() {
+  return geteuid();
 }
 
-// What changed on the screen goes out, as far as the socket takes it now.
-void Output() {
-  if (server.consoleFd < 0) return;
-  SysopConsoleStatus();
-  WatchUpdate(KitLocalScreen(), &server.mirror, &server.queue);
-  WriteConsole();
-}
-
-// The sysop's plain keys reach the door as a local keyboard's would.
 }  // namespace
 
-int WatchWaitFds(pollfd* fds, int max) {
-  if (!server.tried && KitSessionStarted() && !KitExiting()) Start();
-  if (!server.started || max < WatchWaitFdMax) return 0;
-  if (KitControl.MinutesLeft != server.writtenMinutes)
-    WriteState(false);  // once a minute, or Up/Down
-  Output();
-  int count = 0;
-  if (server.listenFd >= 0) fds[count++] = {server.listenFd, POLLIN, 0};
-  if (server.consoleFd >= 0) {
-    short events = WatchQueueUsed(&server.queue) > 0 ? POLLIN | POLLOUT : POLLIN;
-    fds[count++] = {server.consoleFd, events, 0};
-  }
-  return count;
-}
-
-void WatchWaitDone(const pollfd* fds, int count) {
-  for (int i = 0; i < count; ++i) {
-    if (fds[i].revents == 0) continue;
-    if (fds[i].fd == server.listenFd) server.listenReady = true;
-    if (fds[i].fd == server.consoleFd) server.consoleReadable = true;
-  }
-}
-
-int WatchService(const uint8_t* keys, int count, uint8_t* out, int size) {
-  if (!server.started) {
-    int n = count < 0 ? 0 : count < size ? count : size;
-    memcpy(out, keys, static_cast<size_t>(n));
-    return n;
-  }
-  if (server.listenReady) Accept();
-  if (server.consoleReadable) ReadConsole();
-  if (server.lost) {
-    server.lost = false;
-    SysopEndChat();  // as if the sysop pressed Escape
-  }
-  if (SysopChatting()) {
-    SysopChatCallerKeys(keys, count);
-    count = 0;
-  } else if (SysopKeyboardOff()) {
-    count = 0;
-  }
-  // Also with no keys: an Escape the console left open times out here, or the kernel's wait
-  // would stay cut short for it.
-  uint8_t typed[sizeof server.keys];
-  int typedCount = server.keyCount;
-  memcpy(typed, server.keys, static_cast<size_t>(typedCount));
-  server.keyCount = 0;
-  // The console's keys go ahead of the line's of the same pass.
-  int used = SysopFilterKeys(typed, typedCount, out, size);
-  for (int i = 0; i < count && used < size; ++i) out[used++] = keys[i];
-  SysopService();
-  Output();
-  return used;
-}
-
-void WatchExit(int errorLevel) {
-  if (!server.started) return;
-  server.started = false;
-  // The state first: a console that sees the end looks there for the door.
-  if (errorLevel == 200) {
-    server.since = KitOs.Now();
-    WriteState(true);
-  } else {
-    RemoveOurs(server.statePath, server.stateInode);
-  }
-  if (server.listenFd >= 0) {
-    close(server.listenFd);
-    server.listenFd = -1;
-    RemoveOurs(server.socketPath, server.socketInode);
-  }
-  if (server.consoleFd >= 0) {
-    if (!KitControl.LocalCall) SysopConsoleStatus();
-    WatchUpdate(KitLocalScreen(), &server.mirror, &server.queue);
-    const uint8_t status = static_cast<uint8_t>(errorLevel);
-    WatchQueuePush(&server.queue, WatchEnd, &status, 1);
-    WriteConsole();  // as far as it goes: a console that is behind reads the state file
-    if (server.consoleFd >= 0) close(server.consoleFd);
-    server.consoleFd = -1;
-  }
-}
-
-void KitNodeInDoor(const char* doorName) {
-  KitCopy(server.door, sizeof server.door, doorName ? doorName : "");
-}
-
-void WatchReset() {
-  if (server.consoleFd >= 0) close(server.consoleFd);
-  if (server.listenFd >= 0) close(server.listenFd);
-  server = Server{};
-}
+WatchServerOps WatchServerOs = {
+    PosixListen,  PosixAccept,        PosixSend,         PosixReceive,     PosixClose,
+    PosixReplace, PosixRemoveOurs,    WatchReadSmall,    PosixProcess,     PosixParent,
+    PosixUser,    WatchOpenDirectory, WatchProcessStart, WatchProcessAlive};
