@@ -1,16 +1,18 @@
-// The caller's output shown on the sysop's terminal for the site check: code page 437 as UTF-8,
-// the colours and moves of ANSI passed on, no key read.
+// The caller's output shown on the sysop's terminal for the site check: a transport under the
+// caller's line that shows code page 437 as UTF-8 on standard output, the colours and moves of
+// ANSI passed on, and reads no key.
 #include <cstdio>
 #include <cstring>
 
 #include "kit/console.h"
 #include "kit/internal.h"
 #include "kit/kit.h"
+#include "kit/line.h"
 #include "kit/platform.h"
 
 namespace {
 
-long (*lineWriter)(const uint8_t* data, size_t length, int timeoutMs) = nullptr;
+bool started = false;
 // A CSI sequence is held until its final byte says what it does.
 enum EscapeState : uint8_t { kText, kEscape, kSequence };
 EscapeState escape = kText;
@@ -67,11 +69,13 @@ int NoKeys(uint8_t*, int, int) {
   return 0;
 }
 
+void NothingToPutBack() {}
+
 // All of data to the sysop's terminal, or false: a terminal that takes nothing for the time
 // given has stopped the preview.
 bool WriteOut(const char* data, size_t length, int timeoutMs) {
   while (length > 0) {
-    long n = lineWriter(reinterpret_cast<const uint8_t*>(data), length, timeoutMs);
+    long n = KitOs.WriteBytes(reinterpret_cast<const uint8_t*>(data), length, timeoutMs);
     if (n <= 0) return false;
     data += n;
     length -= static_cast<size_t>(n);
@@ -97,12 +101,14 @@ long WriteTranslated(const uint8_t* data, size_t length, int timeoutMs) {
   return used == 0 || WriteOut(out, used, timeoutMs) ? static_cast<long>(length) : -1;
 }
 
+// No terminal mode is changed, so closing puts nothing back.
+const KitTransport kPreview = {NoKeys, WriteTranslated, nullptr, NothingToPutBack, false};
+
 }  // namespace
 
 void KitPreviewStart() {
-  if (!lineWriter) lineWriter = KitOs.WriteBytes;
-  KitOs.WriteBytes = WriteTranslated;
-  KitOs.ReadKeys = NoKeys;
+  started = true;
+  LineUse(kPreview, false);
   escape = kText;
   // A file or a pipe gets the text alone, as a compiler's colours go only to a terminal.
   colour = KitStandardOutputIsTerminal();
@@ -118,7 +124,7 @@ void KitPreviewStart() {
 }
 
 void KitPreviewBytes(const void* data, size_t length) {
-  if (!lineWriter) return;
+  if (!started) return;
   KitFlush();  // what the kit still holds goes first
   WriteTranslated(static_cast<const uint8_t*>(data), length, KitWriteWaitMs(0));
 }

@@ -7,6 +7,7 @@
 #include "kit/internal.h"
 #include "kit/kit.h"
 #include "kit/line.h"
+#include "kit/platform.h"
 #include "tests/fake_platform.h"
 
 namespace {
@@ -165,6 +166,28 @@ TEST_F(TelnetLine, OutputDoubles0xFFAndUtf8GoesUnderTelnet) {
   KitSendText("\xc9\xff");
   KitFlush();
   EXPECT_EQ(wire, "\u2554\u00a0");
+}
+
+// The check's preview is a transport of its own under the line: the seam to the system is left as
+// it was, and the line put back afterwards carries the caller's bytes as they are.
+using PreviewLine = KitTest;
+
+TEST_F(PreviewLine, ShowsTheCallersTextAndLeavesTheSeamAlone) {
+  const KitPlatformOps before = KitOs;
+  KitPreviewStart();
+  EXPECT_EQ(KitOs.ReadKeys, before.ReadKeys);
+  EXPECT_EQ(KitOs.WriteBytes, before.WriteBytes);
+  Fake.Type("k");
+  KitPrintf("\xb0x\r\n");
+  EXPECT_EQ(TakeSent(), "\u2591x\r\n");
+  uint8_t keys[4];
+  EXPECT_EQ(LineRead(keys, 4, 0), 0);  // no key is read
+
+  LineReset();
+  KitPrintf("\xb0x");
+  EXPECT_EQ(TakeSent(), "\xb0x");
+  EXPECT_EQ(LineRead(keys, 4, 0), 1);
+  EXPECT_EQ(keys[0], 'k');
 }
 
 }  // namespace
