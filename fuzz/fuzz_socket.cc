@@ -23,7 +23,7 @@ size_t roomLeft;     // bytes the caller still takes
 bool hangsUp;        // when the room is used up: gone, not silent
 int64_t lastSignMs;  // the caller's last key or last byte taken
 
-int Read(uint8_t* buffer, int max, int) {
+int FuzzRead(uint8_t* buffer, int max, int) {
   if (keysLeft == 0) return -1;  // the connection ends with the input
   size_t n = keysLeft < static_cast<size_t>(max) ? keysLeft : static_cast<size_t>(max);
   memcpy(buffer, keys, n);
@@ -33,7 +33,7 @@ int Read(uint8_t* buffer, int max, int) {
   return static_cast<int>(n);
 }
 
-long Write(const uint8_t*, size_t length, int timeoutMs) {
+long FuzzWrite(const uint8_t*, size_t length, int timeoutMs) {
   if (roomLeft == 0 && hangsUp) return -1;
   size_t n = length < roomLeft ? length : roomLeft;
   roomLeft -= n;
@@ -45,13 +45,13 @@ long Write(const uint8_t*, size_t length, int timeoutMs) {
   return static_cast<long>(n);
 }
 
-bool Peek(uint8_t* byte) {
+bool FuzzPeek(uint8_t* byte) {
   if (keysLeft == 0) return false;
   *byte = keys[0];
   return true;
 }
 
-void Close() {}
+void FuzzClose() {}
 
 }  // namespace
 
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KitSetMinuteStartMs(KitOs.MonotonicMs());
   KitActivity();
   lastSignMs = KitOs.MonotonicMs();
-  LineUse({Read, Write, Peek, Close, true}, flags & 1);
+  LineUse({FuzzRead, FuzzWrite, FuzzPeek, FuzzClose, true}, flags & 1);
   int64_t start = KitOs.MonotonicMs();
   FuzzRun([] {
     for (;;) {

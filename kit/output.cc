@@ -1,7 +1,7 @@
 // Output to the caller and the local screen: formatted text with colour codes, attributes,
-// repeats, clearing, display files and the saved screen.
+// cursor places, repeats and clearing, buffered for the line. A write that does not get
+// through is recorded for the kernel, which ends the run.
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -11,7 +11,6 @@
 #include "kit/kit.h"
 #include "kit/line.h"
 #include "kit/platform.h"
-#include "kit/sysop.h"
 
 namespace {
 
@@ -25,14 +24,12 @@ struct OutputState {
 
 OutputState output;
 
-constexpr size_t kPrintfLimit = 512;
-constexpr char kPagePrompt[] = "Continue? [Y/n/=]";
-constexpr uint8_t kStopKeys[] = {0x03, 0x0B, 0x18};  // Ctrl-C, Ctrl-K, Ctrl-X
-constexpr uint8_t kPauseKey = 0x13;                  // Ctrl-S
 // RIPscrip: reset the windows and set the text window to the whole screen.
 constexpr char kRipClear[] = "!|*|w0000270O12\r\n";
 
-void SendAttribute(uint8_t attribute) {
+}  // namespace
+
+void KitSendAttribute(uint8_t attribute) {
   char code[32];
   int last = output.attribKnown ? output.screen.attribute : KitAttribUnknown;
   size_t n = 0;
@@ -43,307 +40,90 @@ void SendAttribute(uint8_t attribute) {
   } else {
     return;
   }
-  KitSend(code, n);
+  KitOutputSend(code, n);
   output.attribKnown = true;
 }
 
-// Places the caller's cursor (0-based) with the codes the caller's terminal takes.
-void SendCursor(int row, int column) {
+void KitSendCursor(int row, int column) {
   if (KitControl.AVATAR) {
     const char go[4] = {0x16, 0x08, static_cast<char>(row + 1), static_cast<char>(column + 1)};
-    KitSend(go, sizeof go);
+    KitOutputSend(go, sizeof go);
   } else if (KitControl.ANSI) {
     char go[16];
     int n = snprintf(go, sizeof go, "\x1b[%d;%dH", row + 1, column + 1);
-    if (n > 0 && static_cast<size_t>(n) < sizeof go) KitSend(go, static_cast<size_t>(n));
+    if (n > 0 && static_cast<size_t>(n) < sizeof go) KitOutputSend(go, static_cast<size_t>(n));
   }
 }
 
-bool IsStopKey(uint8_t key) {
-  return memchr(kStopKeys, key, sizeof kStopKeys) != nullptr;
-}
-
-// Looks at the keys typed while a file goes out: true when the caller stopped it.
-bool CheckStopKeys() {
-  KitService(0);
-  while (KitKeyWaiting()) {
-    uint8_t key = KitPeekKey();
-    if (IsStopKey(key)) {
-      KitTakeKey();
-      return true;
-    }
-    if (key != kPauseKey) return false;  // typed ahead for what follows
-    KitTakeKey();
-    if (IsStopKey(KitWaitKey())) return true;
-  }
-  return false;
-}
-
-enum class PageAnswer { Continue, Stop, NonStop };
-
-PageAnswer PagePrompt() {
-  uint8_t fileAttribute = output.screen.attribute;  // what the file's own codes left
-  SendAttribute(KitControl.PagePromptColour);
-  KitSendText(kPagePrompt);
-  KitFlush();
-  uint8_t key = KitWaitKey();
-  KitSendText("\r");
-  KitRepeat(' ', sizeof kPagePrompt - 1);
-  KitSendText("\r");
-  SendAttribute(fileAttribute);
-  if (key == 'n' || key == 'N' || IsStopKey(key)) return PageAnswer::Stop;
-  if (key == '=') return PageAnswer::NonStop;
-  return PageAnswer::Continue;
-}
-
-// Sends an open display file; a Ctrl-Z ends it. The page prompt waits until more of the file
-// follows, so a file that fills exactly one page ends without it.
-void SendStream(FILE* file, bool pausing) {
-  int linesPerPage = KitControl.ScreenLength > 1 ? KitControl.ScreenLength - 1 : 1;
-  int lines = 0;
-  bool promptDue = false;
-  uint8_t buffer[512];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) {
-    uint8_t* end = static_cast<uint8_t*>(memchr(buffer, 0x1A, n));
-    if (end) n = static_cast<size_t>(end - buffer);
-    size_t start = 0;
-    for (size_t i = 0; i < n; ++i) {
-      if (promptDue) {
-        KitSend(buffer + start, i - start);
-        start = i;
-        promptDue = false;
-        PageAnswer answer = PagePrompt();
-        if (answer == PageAnswer::Stop) return;
-        if (answer == PageAnswer::NonStop) pausing = false;
-      }
-      if (pausing && buffer[i] == '\n' && ++lines >= linesPerPage) {
-        lines = 0;
-        promptDue = true;
-      }
-    }
-    KitSend(buffer + start, n - start);
-    KitFlush();
-    if (end || CheckStopKeys()) return;
-  }
-}
-
-// Opens the first variant of a display file for the caller's modes: ".RIP" (when wanted and
-// the caller has RIP), ".AVT", ".ANS", then ".ASC" always. The name tried is left in tried.
-FILE* OpenVariant(const char* base, bool withRip, char* tried, size_t size) {
-  const struct {
-    const char* extension;
-    bool wanted;
-  } variants[] = {{".RIP", withRip && KitControl.RIP},
-                  {".AVT", KitControl.AVATAR},
-                  {".ANS", KitControl.ANSI},
-                  {".ASC", true}};
-  for (const auto& v : variants) {
-    if (!v.wanted) continue;
-    snprintf(tried, size, "%s%s", base, v.extension);
-    if (FILE* f = KitOpenFile(tried, "rb")) return f;
-  }
-  return nullptr;
-}
-
-// What the sysop sees while a RIPscrip file goes to the caller: the caller's next variant, or a
-// framed notice.
-void ShowRipLocally(const char* name) {
-  char base[260];
-  KitCopy(base, sizeof base, name);
-  char* dot = strrchr(base, '.');
-  if (dot) *dot = '\0';
-  char variant[270];
-  if (FILE* f = OpenVariant(base, false, variant, sizeof variant)) {
-    uint8_t buffer[512];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) ScreenFeed(&output.screen, buffer, n);
-    fclose(f);
-    return;
-  }
-  char line[80];
-  int width = snprintf(line, sizeof line, " RIPscrip file sent: %.50s ", name);
-  if (width < 0) return;
-  uint8_t frame[3][84];
-  memset(frame, 0xCD, sizeof frame);
-  frame[0][0] = 0xC9;
-  frame[0][width + 1] = 0xBB;
-  frame[1][0] = 0xBA;
-  memcpy(&frame[1][1], line, static_cast<size_t>(width));
-  frame[1][width + 1] = 0xBA;
-  frame[2][0] = 0xC8;
-  frame[2][width + 1] = 0xBC;
-  for (auto& row : frame) {
-    ScreenFeed(&output.screen, row, static_cast<size_t>(width) + 2);
-    ScreenFeed(&output.screen, reinterpret_cast<const uint8_t*>("\r\n"), 2);
-  }
-}
-
-bool ContainsRip(const char* name) {
-  for (const char* p = name; *p; ++p) {
-    if (p[0] == '.' && toupper(static_cast<unsigned char>(p[1])) == 'R' &&
-        toupper(static_cast<unsigned char>(p[2])) == 'I' &&
-        toupper(static_cast<unsigned char>(p[3])) == 'P') {
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
+namespace {
 
 // A write that did not get through ends the call with the reason's status.
-static void LineEnded(LineResult result) {
+void LineEnded(LineResult result) {
   if (result == LineResult::Gone) KitLineBroke();
   if (result == LineResult::Stalled) KitLineStalled();
 }
 
-// To the caller's line only, not the local screen.
-static void SendToCaller(const uint8_t* bytes, size_t length) {
+}  // namespace
+
+void KitSendToCaller(const uint8_t* bytes, size_t length) {
   if (KitControl.LocalCall || KitLineIsDead()) return;
-  while (length > 0) {
+  while (length > 0 && !KitLineIsDead()) {  // a line that ended takes nothing more
     size_t room = sizeof output.out - output.outUsed;
     size_t n = length < room ? length : room;
     memcpy(output.out + output.outUsed, bytes, n);
     output.outUsed += n;
     bytes += n;
     length -= n;
-    if (output.outUsed == sizeof output.out) KitFlush();
+    if (output.outUsed == sizeof output.out) KitOutputFlush();
   }
 }
 
-void KitSend(const void* data, size_t length) {
+void KitOutputSend(const void* data, size_t length) {
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   ScreenFeed(&output.screen, bytes, length);
-  SendToCaller(bytes, length);
+  KitSendToCaller(bytes, length);
 }
 
-void KitSendText(const char* text) {
-  KitSend(text, strlen(text));
+void KitOutputText(const char* text) {
+  KitOutputSend(text, strlen(text));
 }
 
-void KitFlush() {
+void KitOutputFlush() {
   if (KitControl.LocalCall) {
     if (KitSessionStarted() && !KitLineIsDead()) {
-      SysopDrawStatus();
       ConsoleDraw(&output.screen, LineWriteTerminal);
       LineEnded(LineTerminalFailure());
     }
     return;
   }
-  if (output.outUsed == 0 || KitLineIsDead()) return;
+  if (KitLineIsDead()) output.outUsed = 0;
+  if (output.outUsed == 0) return;
   size_t used = output.outUsed;
   output.outUsed = 0;
   LineEnded(LineWrite(output.out, used));
 }
 
-void KitPrintf(const char* format, ...) {
-  char text[kPrintfLimit];
-  va_list args;
-  va_start(args, format);
-  int formatted = vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  if (formatted <= 0) return;
-  size_t length = static_cast<size_t>(formatted) < sizeof text ? static_cast<size_t>(formatted)
-                                                               : sizeof text - 1;
-  size_t run = 0;
-  size_t i = 0;
-  while (i < length) {
-    char c = text[i];
-    if (c != '`' && c != '@') {
-      ++i;
-      continue;
-    }
-    KitSend(text + run, i - run);
-    if (c == '`') {
-      const char* close = static_cast<const char*>(memchr(text + i + 1, '`', length - i - 1));
-      size_t end = close ? static_cast<size_t>(close - text) : length;
-      KitSetAttrib(KitColourDescription(text + i + 1, static_cast<long>(end - i - 1)));
-      i = close ? end + 1 : length;
-    } else {
-      if (i + 1 < length && static_cast<uint8_t>(text[i + 1]) != 0xFF) {
-        KitSetAttrib(static_cast<uint8_t>(text[i + 1]));
-      }
-      i += 2;
-    }
-    run = i < length ? i : length;
-  }
-  if (run < length) KitSend(text + run, length - run);
-}
-
-void KitSetAttrib(uint8_t attribute) {
-  SendAttribute(attribute);
-}
-
-void KitRepeat(char character, uint8_t count) {
+void KitSendRepeat(char character, uint8_t count) {
   if (count == 0) return;
   if (KitControl.AVATAR) {
     const char code[3] = {0x19, character, static_cast<char>(count)};
-    KitSend(code, sizeof code);
+    KitOutputSend(code, sizeof code);
   } else {
     char run[256];
     memset(run, character, count);
-    KitSend(run, count);
+    KitOutputSend(run, count);
   }
 }
 
-void KitClearScreen() {
-  if (!KitControl.ScreenClearing) return;
-  if (KitControl.RIP) KitSend(kRipClear, sizeof kRipClear - 1);
+void KitSendClear() {
+  if (KitControl.RIP) KitOutputSend(kRipClear, sizeof kRipClear - 1);
   // Terminals of the xterm family take a form feed as a line feed.
   if (KitControl.ANSI && !KitControl.AVATAR) {
-    KitSend("\f\x1b[2J\x1b[H", 8);
+    KitOutputSend("\f\x1b[2J\x1b[H", 8);
   } else {
-    KitSend("\f", 1);
+    KitOutputSend("\f", 1);
   }
   output.attribKnown = false;
-}
-
-bool KitSendFile(const char* name) {
-  char tried[270];
-  FILE* file = nullptr;
-  bool rip = false;
-  if (strchr(name, '.')) {
-    KitCopy(tried, sizeof tried, name);
-    file = KitOpenFile(tried, "rb");
-    rip = ContainsRip(name);
-  } else {
-    file = OpenVariant(name, KitControl.RIP, tried, sizeof tried);
-    rip = file && ContainsRip(tried);
-  }
-  if (!file) return false;
-  if (rip) {
-    uint8_t buffer[512];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) {
-      uint8_t* end = static_cast<uint8_t*>(memchr(buffer, 0x1A, n));
-      if (end) n = static_cast<size_t>(end - buffer);
-      // The caller gets the RIPscrip bytes; the local screen shows another variant.
-      SendToCaller(buffer, n);
-      KitFlush();
-      if (end || CheckStopKeys()) break;
-    }
-    ShowRipLocally(tried);
-    output.attribKnown = false;  // the local screen now holds another file's colours
-  } else {
-    SendStream(file, KitControl.PagePausing);
-  }
-  fclose(file);
-  KitFlush();
-  return true;
-}
-
-bool KitDisplayFileName(const char* name, char* found, size_t size) {
-  FILE* file;
-  if (strchr(name, '.')) {
-    KitCopy(found, size, name);
-    file = KitOpenFile(name, "rb");
-  } else {
-    file = OpenVariant(name, KitControl.RIP, found, size);
-  }
-  if (!file) return false;
-  fclose(file);
-  return true;
 }
 
 KitScreen* KitLocalScreen() {
@@ -357,46 +137,4 @@ void KitForgetAttribute() {
 void KitOutputReset() {
   memset(&output, 0, sizeof output);
   ScreenReset(&output.screen);
-}
-
-bool KitSaveScreen(uint8_t* buffer) {
-  return ScreenSave(&output.screen, buffer);
-}
-
-void KitRestoreScreen(const uint8_t* buffer) {
-  ScreenRestore(&output.screen, buffer);
-  if (KitControl.LocalCall) {
-    ConsoleInvalidate(&output.screen);
-    KitFlush();
-    return;
-  }
-  // The caller's screen is drawn anew from the image: cleared, then row by row. Terminals that
-  // take positions get each row placed, so a full row's wrap cannot shift the rest.
-  KitScreen saved = output.screen;
-  bool positioned = KitControl.ANSI || KitControl.AVATAR;
-  KitSend("\f", 1);
-  output.attribKnown = false;
-  bool previousFull = false;
-  for (int row = 0; row < KitDoorRows; ++row) {
-    int last = KitScreenColumns - 1;
-    while (last >= 0 && saved.cells[row][last].character == ' ' &&
-           (saved.cells[row][last].attribute & 0x70) == 0) {
-      --last;
-    }
-    if (positioned) {
-      if (last < 0) continue;
-      SendCursor(row, 0);
-    } else if (row > 0 && !previousFull) {
-      KitSend("\r\n", 2);
-    }
-    for (int column = 0; column <= last; ++column) {
-      SendAttribute(saved.cells[row][column].attribute);
-      KitSend(&saved.cells[row][column].character, 1);
-    }
-    previousFull = last == KitScreenColumns - 1;
-  }
-  if (positioned) SendCursor(saved.cursorRow, saved.cursorColumn);
-  SendAttribute(saved.attribute);
-  output.screen = saved;
-  KitFlush();
 }

@@ -21,15 +21,11 @@ KitControlBlock KitControl;
 namespace {
 
 struct SessionState {
-  bool lineDead;
-  bool started;  // KitStartSession ran
-  bool exiting;
   int exitLevel;
   uint8_t exitStep;   // the exit's next step: each is done once, in order
   bool styleByName;   // StatusStyleHook ran
   bool lineOpen;      // LineOpen succeeded
   bool startRefused;  // the drop file left the caller no time: the run ends before any menu
-  int64_t lastMinuteMs;
 };
 
 SessionState session;
@@ -71,7 +67,7 @@ void TellCritical(const char* text, const char* file, const char* reason, bool l
   fflush(stderr);
   KitSysopLog(true, file, "%s (%s)", line, reason);
   char why[96];
-  if (!lineUsable || session.lineDead || (!session.lineOpen && !LineOpen(why, sizeof why))) return;
+  if (!lineUsable || KitLineIsDead() || (!session.lineOpen && !LineOpen(why, sizeof why))) return;
   session.lineOpen = true;
   if (!LineHasStandardError()) {
     KitFlush();
@@ -116,17 +112,17 @@ void SetUpLocalMode() {
 }
 
 void Warn(const char* text) {
-  if (session.lineDead) return;
-  KitSendText("\n\r");
-  KitSendText(text);
-  KitSendText("\n\r");
+  if (KitLineIsDead()) return;
+  KitOutputText("\n\r");
+  KitOutputText(text);
+  KitOutputText("\n\r");
   KitFlush();
 }
 
 void CheckLimits() {
   int64_t now = KitOs.MonotonicMs();
-  while (now - session.lastMinuteMs >= 60000) {
-    session.lastMinuteMs += 60000;
+  while (now - KitMinuteStartMs() >= 60000) {
+    KitSetMinuteStartMs(KitMinuteStartMs() + 60000);
     --KitControl.MinutesLeft;
     if (KitControl.MinutesLeft > 0 && KitControl.MinutesLeft <= 3) {
       char text[80];
@@ -137,7 +133,7 @@ void CheckLimits() {
   }
   if (KitControl.MinutesLeft <= 0) {
     Warn("Sorry, you have used up of your time for this session.");
-    if (session.startRefused && !session.lineDead) HoldLastWord();
+    if (session.startRefused && !KitLineIsDead()) HoldLastWord();
     KitExit(3, false);
   }
   int64_t idle = now - KitLastActivityMs();
@@ -158,7 +154,7 @@ void CheckLimits() {
 int WaitBudget(int timeoutMs) {
   int64_t now = KitOs.MonotonicMs();
   int64_t budget = timeoutMs < 0 ? kMaxWaitMs : timeoutMs;
-  int64_t minute = session.lastMinuteMs + 60000 - now;
+  int64_t minute = KitMinuteStartMs() + 60000 - now;
   int64_t limit = static_cast<int64_t>(KitControl.InactivityTimeout) * 1000;
   bool warningDue = !KitInactivityWarned() && limit > kInactivityWarning * 1000;
   int64_t idleEvent =
@@ -172,7 +168,7 @@ int WaitBudget(int timeoutMs) {
 // The exit, in order: what the caller still gets, the time given back, the write-back in the
 // starting directory, then the terminal.
 void ExitFlush() {
-  if (!session.lineDead) KitFlush();
+  if (!KitLineIsDead()) KitFlush();
 }
 
 void ExitGiveBackMinutes() {
@@ -184,11 +180,11 @@ void ExitGiveBackMinutes() {
 void ExitWriteBack() {
   // The drop file's path may be relative to where the door started.
   if (KitStartDir()[0]) (void)KitProcess.ChangeDir(KitStartDir());
-  if (session.started) DropFileWriteBack(&KitControl);
+  if (KitSessionStarted()) DropFileWriteBack(&KitControl);
 }
 
 void ExitRestoreTerminal() {
-  if (KitControl.LocalCall && session.started) ConsoleReset(LineWriteTerminal);
+  if (KitControl.LocalCall && KitSessionStarted()) ConsoleReset(LineWriteTerminal);
   ScreenReset(KitLocalScreen());
   LineClose();
   // A caller who hung up while the exit ran gets no door started by the outer loop.
@@ -207,6 +203,7 @@ constexpr void (*kExitSteps[])() = {ExitFlush, ExitGiveBackMinutes, ExitWriteBac
 
 void KitResetState() {
   memset(&session, 0, sizeof session);
+  KitSessionStateReset();
   KitForgetStartDir();
   KitInputReset();
   KitOutputReset();
@@ -214,30 +211,6 @@ void KitResetState() {
   SysopReset();
   ConsoleResetState();
   WatchReset();
-}
-
-bool KitSessionStarted() {
-  return session.started;
-}
-
-bool KitExiting() {
-  return session.exiting;
-}
-
-bool KitLineIsDead() {
-  return session.lineDead;
-}
-
-void KitLineAlive() {
-  session.lineDead = false;
-}
-
-int64_t KitMinuteStartMs() {
-  return session.lastMinuteMs;
-}
-
-void KitSetMinuteStartMs(int64_t ms) {
-  session.lastMinuteMs = ms;
 }
 
 const char* KitStatusStyleName(size_t index) {
@@ -256,7 +229,7 @@ void KitInit() {
   if (KitControl.ConfigReaderHook) {
     KitControl.ConfigReaderHook(KitControl.ConfigFileName ? KitControl.ConfigFileName : "door.cfg");
   }
-  if (!session.started) KitStartSession();
+  if (!KitSessionStarted()) KitStartSession();
 }
 
 KitNodeSource KitChooseNode(KitControlBlock* control) {
@@ -275,8 +248,8 @@ KitNodeSource KitChooseNode(KitControlBlock* control) {
 }
 
 void KitStartSession() {
-  if (session.started) return;
-  session.started = true;
+  if (KitSessionStarted()) return;
+  KitMarkStarted();
   KitChooseNode(&KitControl);
   if (KitControl.LocalMode) {
     SetUpLocalMode();
@@ -309,7 +282,7 @@ void KitStartSession() {
     CriticalError("Unable to open the caller's line.", "", why, false);
   session.lineOpen = true;
   session.startRefused = KitControl.MinutesLeft <= 0;
-  session.lastMinuteMs = KitOs.MonotonicMs();
+  KitSetMinuteStartMs(KitOs.MonotonicMs());
   KitActivity();
   if (KitControl.LocalCall) ConsoleInvalidate(KitLocalScreen());
 }
@@ -327,46 +300,33 @@ void KitCriticalError(const char* text, const char* file, const char* reason) {
   KitExit(0, false);
 }
 
-void KitLineBroke() {
-  session.lineDead = true;
-  if (session.exiting) {
-    session.exitLevel = 1;
+// The line ended (recorded where a read or write found it): the run ends with the line's
+// status, or, during the exit, the exit's status becomes it.
+void KitCheckLine() {
+  int level = KitTakeLineEnd();
+  if (level == 0) return;
+  if (KitExiting()) {
+    session.exitLevel = level;
     return;
   }
-  KitExit(1, false);
+  KitExit(level, level != 1);
 }
 
 namespace {
 
-// When the caller's time ends, and when they count as inactive, in monotonic milliseconds.
-int64_t TimeEndMs() {
-  return session.lastMinuteMs + static_cast<int64_t>(KitControl.MinutesLeft) * 60000;
-}
-
-int64_t IdleEndMs(int64_t takenMs) {
-  int64_t since = takenMs > KitLastActivityMs() ? takenMs : KitLastActivityMs();
-  return since + static_cast<int64_t>(KitControl.InactivityTimeout) * 1000;
+// A sysop's key asked for the end of the run.
+void ActOnExitRequest() {
+  int level;
+  if (KitExitRequested(&level)) KitExit(level, true);
 }
 
 }  // namespace
 
-int KitWriteWaitMs(int64_t takenMs) {
-  int64_t end = TimeEndMs();
-  int64_t idleEnd = IdleEndMs(takenMs);
-  if (idleEnd < end) end = idleEnd;
-  int64_t wait = end - KitOs.MonotonicMs();
-  if (wait > kMaxWaitMs) wait = kMaxWaitMs;
-  return wait < 0 ? 0 : static_cast<int>(wait);
-}
-
-void KitLineStalled() {
-  session.lineDead = true;
-  int level = KitOs.MonotonicMs() >= TimeEndMs() ? 3 : 4;
-  if (session.exiting) {
-    session.exitLevel = level;
-    return;
-  }
-  KitExit(level, true);
+void KitFlush() {
+  // The sysop's status line goes with everything drawn on the local screen.
+  if (KitControl.LocalCall && KitSessionStarted() && !KitLineIsDead()) SysopDrawStatus();
+  KitOutputFlush();
+  KitCheckLine();
 }
 
 void KitService(int timeoutMs) {
@@ -379,23 +339,31 @@ namespace {
 // One pass of the kernel: the limits, the line's keys, the sysop's keys and the console's, the
 // key ring.
 void ServicePass(int timeoutMs) {
-  if (session.exiting) return;
-  if (session.lineDead) KitExit(1, false);
+  if (KitExiting()) return;
+  KitCheckLine();
+  if (KitLineIsDead()) KitExit(1, false);
   CheckLimits();
   int room = KitKeyRoom();
   uint8_t buffer[256];
   int wait = WaitBudget(timeoutMs);
   wait = SysopWaitLimit(wait);  // a local keyboard's or a console's open Escape
   int n = LineRead(buffer, room ? room : 1, wait);
-  if (n < 0) KitLineBroke();
+  if (n < 0) {
+    KitLineBroke();
+    KitCheckLine();
+  }
   // The door's keys of this pass: the console's typed keys and an Escape of the last read may
   // come with the line's.
   uint8_t keys[WatchKeysMax + sizeof buffer + 1];
   if (KitControl.LocalCall) {
     n = SysopFilterKeys(buffer, n, keys, sizeof keys);
+    KitCheckLine();
+    ActOnExitRequest();
     SysopService();
   } else {
     n = WatchService(buffer, n, keys, sizeof keys);
+    KitCheckLine();
+    ActOnExitRequest();
   }
   KitInputTake(keys, n);
   CheckLimits();
@@ -407,11 +375,15 @@ void KitServiceKeys(int timeoutMs) {
   ServicePass(timeoutMs);
   // Chat is a state of the call, not a loop of its own: while the sysop chats, the door waits
   // here with the caller's clock held, and each pass serves the chat.
-  while (SysopChatting() && !session.exiting) {
+  while (SysopChatting() && !KitExiting()) {
     SysopHoldClock();
     KitFlush();
     ServicePass(-1);
   }
+}
+
+void KitPollKeys() {
+  KitService(0);
 }
 
 void KitKernel() {
@@ -425,34 +397,21 @@ uint8_t KitWaitKey() {
 
 void KitExit(int errorLevel, bool hangUp) {
   (void)hangUp;  // the BBS drops the line when the door's process ends
-  if (!session.exiting) {
-    session.exiting = true;
+  if (!KitExiting()) {
+    KitMarkExiting(true);
     session.exitStep = 0;
-    session.exitLevel = errorLevel;
-  } else if (session.lineDead) {
-    session.exitLevel = 1;
+    // A line that ended before the exit and was not acted on gives its status.
+    int lineLevel = KitTakeLineEnd();
+    session.exitLevel = lineLevel ? lineLevel : errorLevel;
   }
-  // Steps are counted off before they run: an exit reached again from inside one goes on with
-  // the next, so each is done once, in order, whatever breaks on the way.
+  // Each step is done once, in order; a line that ends during one changes the status only.
   while (session.exitStep < sizeof kExitSteps / sizeof kExitSteps[0])
     kExitSteps[session.exitStep++]();
-  session.exiting = false;  // done: only a test's Terminate comes back from here
+  KitMarkExiting(false);  // done: only a test's Terminate comes back from here
   Terminate(session.exitLevel);
-}
-
-void KitTimeOfDay(int* hour, int* minute, int* weekday) {
-  int w, h, m;
-  KitOs.LocalClock(&w, &h, &m);
-  if (hour) *hour = h;
-  if (minute) *minute = m;
-  if (weekday) *weekday = w;
 }
 
 void KitPause(int milliseconds) {
   KitFlush();
   KitOs.Sleep(milliseconds);
-}
-
-time_t KitCalendarTime() {
-  return KitOs.Now();
 }

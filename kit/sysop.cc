@@ -90,13 +90,13 @@ void StartClock() {
 // Echoes a key typed in chat.
 void ChatEcho(uint8_t key, uint8_t colour) {
   if (key != '\r' && key != 0x08 && key != 0x7F && key < 0x20) return;
-  KitSetAttrib(colour);
+  KitSendAttribute(colour);
   if (key == '\r') {
-    KitSendText("\r\n");
+    KitOutputText("\r\n");
   } else if (key == 0x08 || key == 0x7F) {
-    KitSendText("\b \b");
+    KitOutputText("\b \b");
   } else {
-    KitSend(&key, 1);
+    KitOutputSend(&key, 1);
   }
 }
 
@@ -107,14 +107,14 @@ void ChatBegin() {
   sysop.attributeBeforeChat = KitLocalScreen()->attribute;
   StopClock();
   if (KitControl.BeforeChatHook) KitControl.BeforeChatHook();
-  KitSetAttrib(KitControl.ChatSysopColour);
-  KitSendText(kChatBegins);
+  KitSendAttribute(KitControl.ChatSysopColour);
+  KitOutputText(kChatBegins);
 }
 
 void ChatEnd() {
-  KitSetAttrib(KitControl.ChatSysopColour);
-  KitSendText(kChatEnds);
-  KitSetAttrib(sysop.attributeBeforeChat);
+  KitSendAttribute(KitControl.ChatSysopColour);
+  KitOutputText(kChatEnds);
+  KitSendAttribute(sysop.attributeBeforeChat);
   sysop.chat = false;
   StartClock();
   if (KitControl.AfterChatHook) KitControl.AfterChatHook();
@@ -183,7 +183,8 @@ void RunShell() {
     StartClock();
   }
   CheckTerminalSize();
-  KitFlush();
+  if (!KitLineIsDead()) SysopDrawStatus();
+  KitOutputFlush();
 }
 
 void Act(SysopAction action) {
@@ -199,12 +200,15 @@ void Act(SysopAction action) {
       if (KitControl.LocalCall) RunShell();  // a remote console's sysop has a shell already
       break;
     case SysopAction::HangUp:
-      KitExit(kHangUpLevel, true);
+      KitRequestExit(kHangUpLevel, true);
+      break;
     case SysopAction::LockOut:
       KitControl.Security = 0;
-      KitExit(kHangUpLevel, true);
+      KitRequestExit(kHangUpLevel, true);
+      break;
     case SysopAction::BackToBbs:
-      KitExit(kBackToBbsLevel, false);
+      KitRequestExit(kBackToBbsLevel, false);
+      break;
     case SysopAction::Keyboard:
       sysop.keyboardOff = !sysop.keyboardOff;
       break;
@@ -359,7 +363,8 @@ int SysopFilterKeys(const uint8_t* keys, int count, uint8_t* out, int size) {
   sysop.sinkSize = size;
   Expire();
   if (count > 0) KitActivity();
-  for (int i = 0; i < count; ++i) Feed(keys[i]);
+  // An exit asked for or a line that ended stops the read: the kernel ends the run next.
+  for (int i = 0; i < count && !KitExitRequested(nullptr) && !KitLineIsDead(); ++i) Feed(keys[i]);
   int left = sysop.sinkUsed;
   sysop.sink = outerSink;
   sysop.sinkUsed = outerUsed;

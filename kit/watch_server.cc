@@ -272,6 +272,7 @@ int WatchService(const uint8_t* keys, int count, uint8_t* out, int size) {
   server.keyCount = 0;
   // The console's keys go ahead of the line's of the same pass.
   int used = SysopFilterKeys(typed, typedCount, out, size);
+  if (KitExitRequested(nullptr) || KitLineIsDead()) return used;  // the kernel ends the run
   for (int i = 0; i < count && used < size; ++i) out[used++] = keys[i];
   SysopService();
   Output();

@@ -111,21 +111,28 @@ class SysopTest : public KitTest {
     return keys;
   }
 
-  // Feeds reads to the filter as the kernel would and gives back the caller's keys in order;
-  // at the end the keyboard stays quiet long enough for an open sequence to time out.
+  // Feeds reads to the filter as the kernel would, carrying out an exit the keys ask for, and
+  // gives back the caller's keys in order; at the end the keyboard stays quiet long enough for
+  // an open sequence to time out.
   static std::string Filter(const std::vector<Chunk>& chunks) {
     std::string keys;
     uint8_t buffer[256];
     uint8_t out[sizeof buffer + 1];
     auto taken = [&](int n) { return std::string(reinterpret_cast<char*>(out), n); };
+    auto filter = [&](int count) {
+      int n = SysopFilterKeys(buffer, count, out, sizeof out);
+      int level;
+      if (KitExitRequested(&level)) KitExit(level, true);
+      return n;
+    };
     for (const Chunk& c : chunks) {
       Fake.Advance(c.afterMs);
       memcpy(buffer, c.bytes.data(), c.bytes.size());
-      int n = SysopFilterKeys(buffer, static_cast<int>(c.bytes.size()), out, sizeof out);
+      int n = filter(static_cast<int>(c.bytes.size()));
       keys += TakeRing() + taken(n);
     }
     Fake.Advance(100);
-    int n = SysopFilterKeys(buffer, 0, out, sizeof out);
+    int n = filter(0);
     return keys + TakeRing() + taken(n);
   }
 
