@@ -12,7 +12,6 @@
 #include "kit/kit.h"
 #include "kit/platform.h"
 #include "kit/tty.h"
-#include "kit/watch_server.h"
 
 namespace {
 
@@ -21,15 +20,29 @@ constexpr int kWriteBoundMinMs = 20;
 
 bool restoreRegistered = false;  // the terminal's first mode is put back at exit
 
+// The kernel's other descriptors, which a wait for keys watches as well.
+pollfd* also = nullptr;
+int alsoCount = 0;
+
+// Waits for line, and while the kit waits for keys for the others too: one wait for all.
+int WaitForKeys(pollfd* line, int timeoutMs) {
+  pollfd fds[1 + KitLineWaitAlsoMax] = {*line};
+  int count = (line->events & POLLIN) ? alsoCount : 0;
+  for (int i = 0; i < count; ++i) fds[1 + i] = {also[i].fd, also[i].events, 0};
+  int r = KitWaitWithHangUps(fds, 1 + count, timeoutMs);
+  line->revents = fds[0].revents;
+  if (r > 0) {
+    for (int i = 0; i < count; ++i) also[i].revents |= fds[1 + i].revents;
+  }
+  return r;
+}
+
 int PosixReadKeys(uint8_t* buffer, int max, int timeoutMs) {
   if (KitHangUpSeen()) return -1;
-  pollfd fds[1 + WatchWaitFdMax] = {{STDIN_FILENO, POLLIN, 0}};
-  int watched = WatchWaitFds(fds + 1, WatchWaitFdMax);
-  int r = KitWaitWithHangUps(fds, 1 + watched, timeoutMs);
+  pollfd p = {STDIN_FILENO, POLLIN, 0};
+  int r = WaitForKeys(&p, timeoutMs);
   if (KitHangUpSeen()) return -1;
   if (r < 0) return errno == EINTR ? 0 : -1;
-  WatchWaitDone(fds + 1, watched);
-  const pollfd& p = fds[0];
   if (r == 0 || p.revents == 0) return 0;  // nothing, or only the console
   if (p.revents & POLLIN) {
     ssize_t n = read(STDIN_FILENO, buffer, static_cast<size_t>(max));
@@ -113,14 +126,18 @@ KitPlatformOps KitOs = {PosixReadKeys,   PosixWriteBytes, PosixNow,  PosixMonoto
 
 int KitLineWait(int fd, short events, int timeoutMs) {
   if (KitHangUpSeen()) return -1;
-  pollfd fds[1 + WatchWaitFdMax] = {{fd, events, 0}};
-  // The console is served while the kit waits for keys, not inside a write.
-  int watched = (events & POLLIN) ? WatchWaitFds(fds + 1, WatchWaitFdMax) : 0;
-  int r = KitWaitWithHangUps(fds, 1 + watched, timeoutMs);
-  if (KitHangUpSeen() || (r > 0 && (fds[0].revents & POLLNVAL))) return -1;
+  // The others are watched while the kit waits for keys, not inside a write.
+  pollfd p = {fd, events, 0};
+  int r = WaitForKeys(&p, timeoutMs);
+  if (KitHangUpSeen() || (r > 0 && (p.revents & POLLNVAL))) return -1;
   if (r < 0) return errno == EINTR ? 0 : -1;
-  WatchWaitDone(fds + 1, watched);
-  return r > 0 && fds[0].revents ? 1 : 0;
+  return r > 0 && p.revents ? 1 : 0;
+}
+
+void KitLineWaitAlso(pollfd* fds, int count) {
+  also = fds;
+  alsoCount = count < 0 ? 0 : count < KitLineWaitAlsoMax ? count : KitLineWaitAlsoMax;
+  for (int i = 0; i < alsoCount; ++i) also[i].revents = 0;
 }
 
 bool KitLineIsTerminal() {

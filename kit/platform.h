@@ -57,6 +57,10 @@ bool KitStandardErrorIsOutput();
 // Waits up to timeoutMs (< 0: no limit) until fd is ready for events, letting hang-up signals
 // in as every wait on the caller's line does: 1 ready, 0 not yet, -1 the line is gone.
 int KitLineWait(int fd, short events, int timeoutMs);
+// Descriptors that the line's waits for keys watch as well until the next call (count 0: none),
+// so that the kernel waits once for all; what each is ready for is added to its revents.
+constexpr int KitLineWaitAlsoMax = 4;
+void KitLineWaitAlso(struct pollfd* fds, int count);
 
 // Hang-up signals (kit/signals_posix.cc), set up by KitSignalsEarly.
 struct pollfd;

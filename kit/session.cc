@@ -347,7 +347,13 @@ void ServicePass(int timeoutMs) {
   uint8_t buffer[256];
   int wait = WaitBudget(timeoutMs);
   wait = SysopWaitLimit(wait);  // a local keyboard's or a console's open Escape
+  // The console's descriptors wait with the line's; the console then acts on what is ready.
+  pollfd watched[WatchWaitFdMax];
+  int watchedCount = WatchWaitFds(watched, WatchWaitFdMax);
+  KitLineWaitAlso(watched, watchedCount);
   int n = LineRead(buffer, room ? room : 1, wait);
+  KitLineWaitAlso(nullptr, 0);
+  WatchWaitDone(watched, watchedCount);
   if (n < 0) {
     KitLineBroke();
     KitCheckLine();

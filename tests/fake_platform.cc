@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "kit/defaults.h"
+#include "tests/fake_console.h"
 
 FakeOs Fake;
 
@@ -142,6 +143,7 @@ void InstallFakeOs() {
 void KitTest::SetUp() {
   saved_ = KitOs;
   InstallFakeOs();
+  savedConsole_ = InstallFakeConsole();
   Fake.ms = kStartMs;
   SetRemoteCaller();
   FreshState();
@@ -175,6 +177,7 @@ void KitTest::TearDown() {
   KitOs = saved_;
   KitControl = {};
   KitResetState();
+  WatchServerOs = savedConsole_;  // after the reset, which closes the fake's descriptors
 }
 
 const std::string& KitTest::Sent() {

@@ -17,6 +17,7 @@
 #include "kit/internal.h"
 #include "kit/kit.h"
 #include "kit/platform.h"
+#include "kit/watch_os.h"
 #include "tests/test_helpers.h"
 
 // Thrown by the fake Terminate: the kit's exit with its errorlevel.
@@ -115,6 +116,7 @@ class KitTest : public ::testing::Test {
 
  private:
   KitPlatformOps saved_;
+  WatchServerOps savedConsole_;
 };
 
 #endif
