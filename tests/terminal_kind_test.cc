@@ -1,0 +1,182 @@
+// The caller's terminal kinds: every set of ANSI, AVATAR and RIP that a drop file, the custom
+// drop file or TRIBBS.SYS can give, and what the caller gets for each.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kit/internal.h"
+#include "kit/kit.h"
+#include "kit/status.h"
+#include "tests/fake_platform.h"
+#include "tests/test_helpers.h"
+
+namespace {
+
+void Graphics(bool ansi, bool avatar, bool rip) {
+  KitControl.ANSI = ansi;
+  KitControl.AVATAR = avatar;
+  KitControl.RIP = rip;
+}
+
+// A screen of one row, "    ab" on the third, put back on the caller's terminal.
+const std::string kAnsiRedraw = "\f\x1b[3;1H\x1b[0;37;40m    ab\x1b[3;7H";
+const std::string kAvatarRedraw =
+    std::string("\f\x16\x08\x03\x01\x16\x01\x07    ab\x16\x08\x03\x07", 18);
+std::string PlainRedraw() {
+  std::string s = "\f\r\n\r\n    ab";
+  for (int row = 3; row < KitDoorRows; ++row) s += "\r\n";
+  return s;
+}
+
+const char kRipReset[] = "!|*|w0000270O12\r\n";
+
+struct Combination {
+  bool ansi, avatar, rip;
+  const char* givenBy;
+  std::string colours;  // 0x1E, 0x1E again, then 0x1F
+  std::string repeat;   // five times x
+  std::string clear;
+  std::vector<std::string> tried;  // the screen files looked for
+  std::string redraw;
+  bool utf8;          // with CallerUTF8
+  std::string modes;  // on the status line
+};
+
+class TerminalKind : public KitTest {
+ protected:
+  void Check(const Combination& c) {
+    SCOPED_TRACE(c.givenBy);
+    FreshState();
+    Graphics(c.ansi, c.avatar, c.rip);
+    KitSetAttrib(0x1E);
+    KitSetAttrib(0x1E);
+    KitSetAttrib(0x1F);
+    EXPECT_EQ(TakeSent(), c.colours);
+    KitRepeat('x', 5);
+    EXPECT_EQ(TakeSent(), c.repeat);
+    KitClearScreen();
+    EXPECT_EQ(TakeSent(), c.clear);
+
+    Fake.opened.clear();
+    EXPECT_FALSE(KitSendFile("MENU"));
+    EXPECT_EQ(Fake.opened, c.tried);
+    char found[64];
+    Fake.opened.clear();
+    EXPECT_FALSE(KitDisplayFileName("MENU", found, sizeof found));
+    EXPECT_EQ(Fake.opened, c.tried);
+
+    FreshState();
+    KitSendText("\x1b[3;5Hab");
+    uint8_t image[KitScreenImageSize];
+    ASSERT_TRUE(KitSaveScreen(image));
+    TakeSent();
+    KitRestoreScreen(image);
+    EXPECT_EQ(TakeSent(), c.redraw);
+
+    KitControl.CallerUTF8 = true;
+    FreshState();
+    KitSendText("\xC9");
+    EXPECT_EQ(TakeSent(), c.utf8 ? "\u2554" : "\xC9");
+    KitControl.CallerUTF8 = false;
+
+    StatusLine line;
+    StatusCompose(KitControl, {}, &line);
+    std::string field = std::string(line.text[1]).substr(27, 13);
+    EXPECT_EQ(field.substr(0, field.find_last_not_of(' ') + 1), c.modes);
+  }
+};
+
+const std::string kAnsiColours = "\x1b[0;1;33;44m\x1b[37m";
+const std::string kAvatarColours = "\x16\x01\x1E\x16\x01\x1F";
+const std::string kAvatarRepeat = "\x19x\x05";
+const std::string kAnsiClear = "\f\x1b[2J\x1b[H";
+
+TEST_F(TerminalKind, EveryCombinationGetsItsBytes) {
+  TempDir dir;
+  ScopedChdir inside(dir.path());
+  const Combination cases[] = {
+      {false, false, false, "plain", "", "xxxxx", "\f", {"MENU.ASC"}, PlainRedraw(), true, "ASCII"},
+      {true,
+       false,
+       false,
+       "ANSI",
+       kAnsiColours,
+       "xxxxx",
+       kAnsiClear,
+       {"MENU.ANS", "MENU.ASC"},
+       kAnsiRedraw,
+       true,
+       "ANSI"},
+      {true,
+       true,
+       false,
+       "AVATAR, which shows ANSI too",
+       kAvatarColours,
+       kAvatarRepeat,
+       "\f",
+       {"MENU.AVT", "MENU.ANS", "MENU.ASC"},
+       kAvatarRedraw,
+       false,
+       "ANSI AVT"},
+      {true,
+       false,
+       true,
+       "RIP",
+       kAnsiColours,
+       "xxxxx",
+       kRipReset + kAnsiClear,
+       {"MENU.RIP", "MENU.ANS", "MENU.ASC"},
+       kAnsiRedraw,
+       false,
+       "ANSI RIP"},
+      {false,
+       true,
+       false,
+       "AVATAR without ANSI (EXITINFO, custom drop file)",
+       kAvatarColours,
+       kAvatarRepeat,
+       "\f",
+       {"MENU.AVT", "MENU.ASC"},
+       kAvatarRedraw,
+       false,
+       "AVT"},
+      {false,
+       false,
+       true,
+       "TRIBBS.SYS over a plain drop file",
+       "",
+       "xxxxx",
+       std::string(kRipReset) + "\f",
+       {"MENU.RIP", "MENU.ASC"},
+       PlainRedraw(),
+       false,
+       "RIP"},
+      {true,
+       true,
+       true,
+       "EXITINFO of RA 2",
+       kAvatarColours,
+       kAvatarRepeat,
+       std::string(kRipReset) + "\f",
+       {"MENU.RIP", "MENU.AVT", "MENU.ANS", "MENU.ASC"},
+       kAvatarRedraw,
+       false,
+       "ANSI AVT RIP"},
+      {false,
+       true,
+       true,
+       "RIP and AVATAR without ANSI",
+       kAvatarColours,
+       kAvatarRepeat,
+       std::string(kRipReset) + "\f",
+       {"MENU.RIP", "MENU.AVT", "MENU.ASC"},
+       kAvatarRedraw,
+       false,
+       "AVT RIP"},
+  };
+  for (const Combination& c : cases) Check(c);
+}
+
+}  // namespace
