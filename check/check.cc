@@ -17,8 +17,40 @@ namespace {
 struct CheckOptions {
   bool as;
   uint16_t level;
-  CheckTerminal terminal;
+  KitTerminalKind terminal;
 };
+
+// The terminal an option names: "--" and the name of a kind a sysop names, in lower case.
+bool TerminalOption(const char* option, KitTerminalKind* terminal) {
+  if (strncmp(option, "--", 2) != 0) return false;
+  for (unsigned i = 0; i < KitTerminalKinds; ++i) {
+    auto kind = static_cast<KitTerminalKind>(i);
+    if (!KitTerminalNamed(kind)) continue;
+    const char* name = KitTerminalName(kind);
+    const char* p = option + 2;
+    while (*name && *p == tolower(static_cast<unsigned char>(*name))) ++name, ++p;
+    if (!*name && !*p) {
+      *terminal = kind;
+      return true;
+    }
+  }
+  return false;
+}
+
+// "--ascii, --ansi, ..."
+void TerminalOptions(char* out, size_t size) {
+  size_t used = 0;
+  out[0] = '\0';
+  for (unsigned i = 0; i < KitTerminalKinds && used < size; ++i) {
+    auto kind = static_cast<KitTerminalKind>(i);
+    if (!KitTerminalNamed(kind)) continue;
+    char option[16];
+    snprintf(option, sizeof option, "--%s", KitTerminalName(kind));
+    for (char* p = option; *p; ++p) *p = static_cast<char>(tolower(static_cast<unsigned char>(*p)));
+    int n = snprintf(out + used, size - used, "%s%s", used ? ", " : "", option);
+    if (n > 0) used += static_cast<size_t>(n);
+  }
+}
 
 bool AllDigits(const char* text) {
   if (!*text) return false;
@@ -31,7 +63,7 @@ bool AllDigits(const char* text) {
 // The check's own options; the rest are the run's, read by the run's own scanner.
 bool ScanCheckOptions(int argc, const char* const* argv, CheckOptions* options) {
   *options = CheckOptions{};
-  options->terminal = CheckTerminal::Ansi;
+  options->terminal = KitTerminalKind::Ansi;
   bool ok = true;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
@@ -41,19 +73,13 @@ bool ScanCheckOptions(int argc, const char* const* argv, CheckOptions* options) 
       level = i + 1 < argc ? argv[++i] : "";
     } else if (strncmp(a, "--as=", 5) == 0) {
       level = a + 5;
-    } else if (strcmp(a, "--ascii") == 0) {
-      options->terminal = CheckTerminal::Ascii;
-    } else if (strcmp(a, "--ansi") == 0) {
-      options->terminal = CheckTerminal::Ansi;
-    } else if (strcmp(a, "--avatar") == 0) {
-      options->terminal = CheckTerminal::Avatar;
-    } else if (strcmp(a, "--rip") == 0) {
-      options->terminal = CheckTerminal::Rip;
+    } else if (TerminalOption(a, &options->terminal)) {
+      continue;
     } else if (a[0] == '-' && a[1] == '-') {
+      char terminals[80];
+      TerminalOptions(terminals, sizeof terminals);
       CheckFinding(CheckSeverity::Error, "command line", 0,
-                   "unknown option \"%s\": the check takes --as LEVEL and one of --ascii, --ansi, "
-                   "--avatar, --rip",
-                   a);
+                   "unknown option \"%s\": the check takes --as LEVEL and one of %s", a, terminals);
       ok = false;
     }
     if (level) {
@@ -178,11 +204,12 @@ void CheckTribbs() {
     return;
   }
   fclose(file);
-  bool rip = KitControl.RIP;
-  KitControl.RIP = false;
+  KitTerminalKind terminal = KitControl.Terminal;
+  KitControl.Terminal = KitTerminalWith(terminal, KitGraphicsRip, false);
   ReadTribbsSys();
-  CheckInfo("tribbs.sys: %s: RIP %s", path, KitControl.RIP ? "on" : "off (no 20th line Y)");
-  KitControl.RIP = rip;
+  CheckInfo("tribbs.sys: %s: RIP %s", path,
+            KitTerminalTakes(KitControl.Terminal, KitGraphicsRip) ? "on" : "off (no 20th line Y)");
+  KitControl.Terminal = terminal;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kit/kit.h"
 #include "sitefiles/diagnostic.h"
 #include "sitefiles/doorlist.h"
 
@@ -26,12 +27,8 @@ void CheckSummary();
 // The check's listener to SiteDiagnostic: each note a finding, in the words of sitefiles/notes.
 void CheckOnNote(const SiteNote& note);
 
-// What a caller gets, for the screen summary and the preview.
-enum class CheckTerminal : uint8_t { Ascii, Ansi, Avatar, Rip };
-const char* CheckTerminalName(CheckTerminal terminal);
-void CheckSetTerminal(CheckTerminal terminal);
 // The screen file a caller of this level and terminal gets; false: the built-in menu.
-bool CheckScreenFileFor(uint16_t level, CheckTerminal terminal, char* found, size_t size);
+bool CheckScreenFileFor(uint16_t level, KitTerminalKind terminal, char* found, size_t size);
 
 // The door list as the check read it.
 extern DoorListTable CheckDoorTable;
@@ -43,6 +40,6 @@ void CheckDropFile();
 bool CheckDoorList(const char* name, bool named);
 void CheckScreens(bool* builtInText, bool* builtInRip);
 void CheckDoors(const char* listName, bool builtInText, bool builtInRip);
-void CheckPreview(uint16_t level, CheckTerminal terminal);
+void CheckPreview(uint16_t level, KitTerminalKind terminal);
 
 #endif

@@ -7,13 +7,6 @@
 
 namespace {
 
-const char* TerminalOf(const KitControlBlock& c) {
-  if (c.RIP) return "RIP";
-  if (c.AVATAR) return "AVATAR";
-  if (c.ANSI) return "ANSI";
-  return "ASCII";
-}
-
 void ShowValues(const char* source, const KitControlBlock& c) {
   char call[40];
   if (c.LocalCall || c.ConnectRate == 0) {
@@ -22,8 +15,8 @@ void ShowValues(const char* source, const KitControlBlock& c) {
     snprintf(call, sizeof call, "remote at %lu bps", static_cast<unsigned long>(c.ConnectRate));
   }
   CheckInfo("drop file: %s: %s, level %u, %d minutes, %s, %s", source,
-            c.UserName[0] ? c.UserName : "(no name)", c.Security, c.MinutesLeft, TerminalOf(c),
-            call);
+            c.UserName[0] ? c.UserName : "(no name)", c.Security, c.MinutesLeft,
+            KitTerminalName(c.Terminal), call);
 }
 
 }  // namespace

@@ -79,17 +79,3 @@ void CheckOnNote(const SiteNote& note) {
   CheckFinding(error ? CheckSeverity::Error : CheckSeverity::Warning, note.file, note.line, "%s",
                text);
 }
-
-const char* CheckTerminalName(CheckTerminal terminal) {
-  switch (terminal) {
-    case CheckTerminal::Ascii:
-      return "ASCII";
-    case CheckTerminal::Ansi:
-      return "ANSI";
-    case CheckTerminal::Avatar:
-      return "AVATAR";
-    case CheckTerminal::Rip:
-      return "RIP";
-  }
-  return "";
-}

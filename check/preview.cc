@@ -74,9 +74,9 @@ void ShowRipButtons(uint16_t level) {
 
 }  // namespace
 
-void CheckPreview(uint16_t level, CheckTerminal terminal) {
+void CheckPreview(uint16_t level, KitTerminalKind terminal) {
   KitControl.Security = level;
-  CheckInfo("as a caller of level %u with %s:", level, CheckTerminalName(terminal));
+  CheckInfo("as a caller of level %u with %s:", level, KitTerminalName(terminal));
   char found[300];
   if (CheckScreenFileFor(level, terminal, found, sizeof found)) {
     CheckInfo("  screen file %s; its first lines:", found);
@@ -84,16 +84,16 @@ void CheckPreview(uint16_t level, CheckTerminal terminal) {
     ShowFirstLines(found);
     return;
   }
-  if (terminal == CheckTerminal::Rip) {
+  if (KitTerminalTakes(terminal, KitGraphicsRip)) {
     ShowRipButtons(level);
     return;
   }
   CheckInfo("  the built-in text menu:");
   fflush(stdout);
-  CheckSetTerminal(terminal);
-  KitControl.AVATAR = false;  // drawn in ANSI colours, as the sysop's terminal shows them
+  // Drawn in ANSI colours, as the sysop's terminal shows them.
+  KitControl.Terminal = KitTerminalWith(terminal, KitGraphicsAvatar, false);
   KitPreviewStart();
   DrawTextMenu({&CheckDoorTable, level, Options.H, nullptr, nullptr});
-  KitPreviewBytes("\x1b[0m", KitControl.ANSI ? 4 : 0);
+  KitPreviewBytes("\x1b[0m", KitTerminalTakes(KitControl.Terminal, KitGraphicsAnsi) ? 4 : 0);
   fflush(stdout);
 }

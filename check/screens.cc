@@ -13,8 +13,6 @@ namespace {
 
 constexpr int kMaxLevels = 64;   // levels with a screen file of their own that are told apart
 constexpr int kShownLevels = 8;  // named one by one in the summary
-constexpr CheckTerminal kTerminals[] = {CheckTerminal::Ascii, CheckTerminal::Ansi,
-                                        CheckTerminal::Avatar, CheckTerminal::Rip};
 
 struct LevelScan {
   char dir[OptionNameMax + 1];  // as written in /S, with its closing separator
@@ -104,21 +102,16 @@ void OtherLevels(char* out, size_t size) {
   add(start, 65535);
 }
 
-const char* BuiltIn(CheckTerminal terminal) {
-  return terminal == CheckTerminal::Rip ? "the built-in RIP menu" : "the built-in text menu";
+const char* BuiltIn(KitTerminalKind terminal) {
+  return KitTerminalTakes(terminal, KitGraphicsRip) ? "the built-in RIP menu"
+                                                    : "the built-in text menu";
 }
 
 }  // namespace
 
-void CheckSetTerminal(CheckTerminal terminal) {
-  KitControl.RIP = terminal == CheckTerminal::Rip;
-  KitControl.AVATAR = terminal == CheckTerminal::Avatar;
-  KitControl.ANSI = terminal != CheckTerminal::Ascii;
-}
-
-bool CheckScreenFileFor(uint16_t level, CheckTerminal terminal, char* found, size_t size) {
+bool CheckScreenFileFor(uint16_t level, KitTerminalKind terminal, char* found, size_t size) {
   if (!Options.SSet) return false;
-  CheckSetTerminal(terminal);
+  KitControl.Terminal = terminal;
   FormLevelScreenName(level);
   return KitDisplayFileName(LevelScreenName, found, size) ||
          KitDisplayFileName(Options.S, found, size);
@@ -137,8 +130,10 @@ void CheckScreens(bool* builtInText, bool* builtInRip) {
   bool anyFile = false;
   char others[400];
   OtherLevels(others, sizeof others);
-  for (CheckTerminal terminal : kTerminals) {
-    bool rip = terminal == CheckTerminal::Rip;
+  for (unsigned kind = 0; kind < KitTerminalKinds; ++kind) {
+    auto terminal = static_cast<KitTerminalKind>(kind);
+    if (!KitTerminalNamed(terminal)) continue;
+    bool rip = KitTerminalTakes(terminal, KitGraphicsRip);
     char line[1200];
     size_t used = 0;
     auto add = [&](const char* text) {
@@ -147,7 +142,7 @@ void CheckScreens(bool* builtInText, bool* builtInRip) {
       if (used >= sizeof line) used = sizeof line - 1;
     };
     char piece[720];
-    snprintf(piece, sizeof piece, "screens: %s callers:", CheckTerminalName(terminal));
+    snprintf(piece, sizeof piece, "screens: %s callers:", KitTerminalName(terminal));
     add(piece);
     char found[300];
     for (int i = 0; i < scan.count && i < kShownLevels; ++i) {

@@ -10,6 +10,7 @@
 #include "kit/console.h"
 #include "kit/internal.h"
 #include "kit/kit.h"
+#include "kit/terminal.h"
 
 namespace {
 
@@ -87,19 +88,23 @@ void SendStream(FILE* file, bool pausing) {
   }
 }
 
-// Opens the first variant of a display file for the caller's modes: ".RIP" (when wanted and
-// the caller has RIP), ".AVT", ".ANS", then ".ASC" always. The name tried is left in tried.
+bool ContainsRip(const char* name) {
+  for (const char* p = name; *p; ++p) {
+    if (p[0] == '.' && toupper(static_cast<unsigned char>(p[1])) == 'R' &&
+        toupper(static_cast<unsigned char>(p[2])) == 'I' &&
+        toupper(static_cast<unsigned char>(p[3])) == 'P') {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Opens the first variant of a display file that the caller's terminal takes, a RIPscrip one
+// only when wanted. The name tried is left in tried.
 FILE* OpenVariant(const char* base, bool withRip, char* tried, size_t size) {
-  const struct {
-    const char* extension;
-    bool wanted;
-  } variants[] = {{".RIP", withRip && KitControl.RIP},
-                  {".AVT", KitControl.AVATAR},
-                  {".ANS", KitControl.ANSI},
-                  {".ASC", true}};
-  for (const auto& v : variants) {
-    if (!v.wanted) continue;
-    snprintf(tried, size, "%s%s", base, v.extension);
+  for (const char* const* extension = TerminalOfCaller().extensions; *extension; ++extension) {
+    if (!withRip && ContainsRip(*extension)) continue;
+    snprintf(tried, size, "%s%s", base, *extension);
     if (FILE* f = KitOpenFile(tried, "rb")) return f;
   }
   return nullptr;
@@ -136,17 +141,6 @@ void ShowRipLocally(const char* name) {
     ScreenFeed(KitLocalScreen(), row, static_cast<size_t>(width) + 2);
     ScreenFeed(KitLocalScreen(), reinterpret_cast<const uint8_t*>("\r\n"), 2);
   }
-}
-
-bool ContainsRip(const char* name) {
-  for (const char* p = name; *p; ++p) {
-    if (p[0] == '.' && toupper(static_cast<unsigned char>(p[1])) == 'R' &&
-        toupper(static_cast<unsigned char>(p[2])) == 'I' &&
-        toupper(static_cast<unsigned char>(p[3])) == 'P') {
-      return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -220,7 +214,7 @@ bool KitSendFile(const char* name) {
     file = KitOpenFile(tried, "rb");
     rip = ContainsRip(name);
   } else {
-    file = OpenVariant(name, KitControl.RIP, tried, sizeof tried);
+    file = OpenVariant(name, true, tried, sizeof tried);
     rip = file && ContainsRip(tried);
   }
   if (!file) return false;
@@ -251,7 +245,7 @@ bool KitDisplayFileName(const char* name, char* found, size_t size) {
     KitCopy(found, size, name);
     file = KitOpenFile(name, "rb");
   } else {
-    file = OpenVariant(name, KitControl.RIP, found, size);
+    file = OpenVariant(name, true, found, size);
   }
   if (!file) return false;
   fclose(file);
@@ -272,7 +266,7 @@ void KitRestoreScreen(const uint8_t* buffer) {
   // The caller's screen is drawn anew from the image: cleared, then row by row. Terminals that
   // take positions get each row placed, so a full row's wrap cannot shift the rest.
   KitScreen saved = *KitLocalScreen();
-  bool positioned = KitControl.ANSI || KitControl.AVATAR;
+  bool positioned = TerminalOfCaller().cursor != nullptr;
   KitSend("\f", 1);
   KitForgetAttribute();
   bool previousFull = false;

@@ -41,7 +41,7 @@ struct DropValues {
   bool hasMinutes;
   int16_t minutes;
   bool hasGraphics;
-  bool ansi, avatar, rip;
+  KitTerminalKind terminal;
   bool hasPaging;
   bool paging;
   bool hasClearing;

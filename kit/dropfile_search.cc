@@ -52,11 +52,7 @@ void Apply(const DropValues& v, KitControlBlock* control) {
   CopyField(control->SystemName, sizeof control->SystemName, v.systemName);
   if (v.hasSecurity) control->Security = v.security;
   if (v.hasMinutes) control->MinutesLeft = v.minutes;
-  if (v.hasGraphics) {
-    control->ANSI = v.ansi;
-    control->AVATAR = v.avatar;
-    control->RIP = v.rip;
-  }
+  if (v.hasGraphics) control->Terminal = v.terminal;
   if (v.hasPaging) control->PagePausing = v.paging;
   if (v.hasClearing) control->ScreenClearing = v.clearing;
   if (v.hasScreenLength) control->ScreenLength = v.screenLength;

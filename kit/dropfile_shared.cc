@@ -104,9 +104,8 @@ void DropSetRate(DropValues* v, long rate) {
 
 void DropSetGraphics(DropValues* v, bool ansi, bool avatar, bool rip) {
   v->hasGraphics = true;
-  v->ansi = ansi;
-  v->avatar = avatar;
-  v->rip = rip;
+  v->terminal = KitTerminalOf((ansi ? KitGraphicsAnsi : 0u) | (avatar ? KitGraphicsAvatar : 0u) |
+                              (rip ? KitGraphicsRip : 0u));
 }
 
 // A file from which a caller can be read: a name, or a sound security level or time.

@@ -16,6 +16,34 @@ enum KitStatusStyle : uint8_t {
   KitStylePcBoard,
 };
 
+// The caller's terminal. A drop file says which of ANSI, AVATAR and RIPscrip it takes, each on
+// its own; every set of them is a kind, so that a caller gets what the drop file said. Ascii to
+// Rip are the terminals a sysop names; the others only come from drop files.
+enum class KitTerminalKind : uint8_t {
+  Ascii,
+  Ansi,
+  Avatar,         // AVATAR, which shows ANSI too
+  Rip,            // RIPscrip over ANSI
+  AvatarOnly,     // AVATAR without ANSI
+  RipAscii,       // RIPscrip without ANSI (TRIBBS.SYS over a plain drop file)
+  RipAvatar,      // RIPscrip, AVATAR and ANSI (EXITINFO.BBS of RA 2)
+  RipAvatarOnly,  // RIPscrip and AVATAR without ANSI
+};
+constexpr unsigned KitTerminalKinds = 8;
+// What a drop file says of the caller's terminal: any set of these.
+constexpr unsigned KitGraphicsAnsi = 1, KitGraphicsAvatar = 2, KitGraphicsRip = 4;
+// The kind for a set of KitGraphics.
+KitTerminalKind KitTerminalOf(unsigned graphics);
+// Whether the kind's terminal takes graphic (with AVATAR or RIPscrip, ANSI is a graphic of its
+// own: the drop file says whether it comes too).
+bool KitTerminalTakes(KitTerminalKind kind, unsigned graphic);
+// The kind with graphic added or taken away, the rest as it was.
+KitTerminalKind KitTerminalWith(KitTerminalKind kind, unsigned graphic, bool on);
+// The kind as the sysop names it: "ASCII", "ANSI", "AVATAR" or "RIP", the most it takes.
+const char* KitTerminalName(KitTerminalKind kind);
+// Whether a sysop names the kind (`gatewell --check --ascii` ...), not only a drop file.
+bool KitTerminalNamed(KitTerminalKind kind);
+
 // The kit's control block: settings made before KitInit, the caller's and the site's values
 // afterwards. Text fields are zero-terminated; their sizes are the limits plus one.
 struct KitControlBlock {
@@ -39,9 +67,7 @@ struct KitControlBlock {
   char Location[26];
   uint16_t Security;
   int16_t MinutesLeft;
-  bool RIP;
-  bool ANSI;
-  bool AVATAR;
+  KitTerminalKind Terminal;
   bool PagePausing;
   bool ScreenClearing;  // off only when a drop file says so
   uint8_t ScreenLength;
@@ -97,7 +123,7 @@ struct KitControlBlock {
   bool NoFIFO;
   uint8_t FIFOTriggerSize;
   bool SocketTelnet;       // the caller's socket carries telnet
-  bool CallerUTF8;         // the caller's terminal takes UTF-8 (not in RIP or AVATAR calls)
+  bool CallerUTF8;         // the caller's line carries UTF-8 (not to RIP or AVATAR terminals)
   uint8_t SyslogFacility;  // the system log's facility code (16..23: local0..local7); 0: user
 
   // Set by the configuration reader when a custom drop file gave the caller's values.

@@ -7,6 +7,7 @@
 #include "kit/kit.h"
 #include "kit/platform.h"
 #include "kit/telnet.h"
+#include "kit/terminal.h"
 #include "kit/utf8.h"
 
 namespace {
@@ -47,9 +48,10 @@ struct Line {
 
 Line line = {kStreams, false, false, false, {}, {}, {}, 0, 0, LineResult::Written, false};
 
-// A RIP or AVATAR caller's terminal takes code page 437 whatever the keyword says.
+// CallerUTF8 is the line's character set, not a terminal kind: some kinds take code page 437
+// whatever it says.
 bool Utf8Active() {
-  return KitControl.CallerUTF8 && !KitControl.RIP && !KitControl.AVATAR;
+  return KitControl.CallerUTF8 && !TerminalOfCaller().cp437Only;
 }
 
 void Answer(const uint8_t* data, size_t length) {

@@ -2,7 +2,6 @@
 // cursor places, repeats and clearing, buffered for the line. A write that does not get
 // through is recorded for the kernel, which ends the run.
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 
 #include "kit/attrib.h"
@@ -11,6 +10,7 @@
 #include "kit/kit.h"
 #include "kit/line.h"
 #include "kit/platform.h"
+#include "kit/terminal.h"
 
 namespace {
 
@@ -24,35 +24,22 @@ struct OutputState {
 
 OutputState output;
 
-// RIPscrip: reset the windows and set the text window to the whole screen.
-constexpr char kRipClear[] = "!|*|w0000270O12\r\n";
-
 }  // namespace
 
 void KitSendAttribute(uint8_t attribute) {
+  auto codes = TerminalOfCaller().attribute;
+  if (!codes) return;
   char code[32];
   int last = output.attribKnown ? output.screen.attribute : KitAttribUnknown;
-  size_t n = 0;
-  if (KitControl.AVATAR) {
-    n = KitAvatarAttrib(last, attribute, code, sizeof code);
-  } else if (KitControl.ANSI) {
-    n = KitAnsiAttrib(last, attribute, code, sizeof code);
-  } else {
-    return;
-  }
-  KitOutputSend(code, n);
+  KitOutputSend(code, codes(last, attribute, code, sizeof code));
   output.attribKnown = true;
 }
 
 void KitSendCursor(int row, int column) {
-  if (KitControl.AVATAR) {
-    const char go[4] = {0x16, 0x08, static_cast<char>(row + 1), static_cast<char>(column + 1)};
-    KitOutputSend(go, sizeof go);
-  } else if (KitControl.ANSI) {
-    char go[16];
-    int n = snprintf(go, sizeof go, "\x1b[%d;%dH", row + 1, column + 1);
-    if (n > 0 && static_cast<size_t>(n) < sizeof go) KitOutputSend(go, static_cast<size_t>(n));
-  }
+  auto codes = TerminalOfCaller().cursor;
+  if (!codes) return;
+  char go[16];
+  KitOutputSend(go, codes(row, column, go, sizeof go));
 }
 
 namespace {
@@ -105,9 +92,9 @@ void KitOutputFlush() {
 
 void KitSendRepeat(char character, uint8_t count) {
   if (count == 0) return;
-  if (KitControl.AVATAR) {
-    const char code[3] = {0x19, character, static_cast<char>(count)};
-    KitOutputSend(code, sizeof code);
+  if (auto codes = TerminalOfCaller().repeat) {
+    char code[8];
+    KitOutputSend(code, codes(character, count, code, sizeof code));
   } else {
     char run[256];
     memset(run, character, count);
@@ -116,13 +103,7 @@ void KitSendRepeat(char character, uint8_t count) {
 }
 
 void KitSendClear() {
-  if (KitControl.RIP) KitOutputSend(kRipClear, sizeof kRipClear - 1);
-  // Terminals of the xterm family take a form feed as a line feed.
-  if (KitControl.ANSI && !KitControl.AVATAR) {
-    KitOutputSend("\f\x1b[2J\x1b[H", 8);
-  } else {
-    KitOutputSend("\f", 1);
-  }
+  KitOutputText(TerminalOfCaller().clear);
   output.attribKnown = false;
 }
 

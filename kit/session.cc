@@ -101,7 +101,7 @@ void ChooseStyle() {
 void SetUpLocalMode() {
   KitControl.ConnectRate = 0;
   KitControl.LocalCall = true;
-  KitControl.ANSI = true;
+  KitControl.Terminal = KitTerminalWith(KitControl.Terminal, KitGraphicsAnsi, true);
   KitControl.MinutesLeft = 60;
   KitCopy(KitControl.Location, sizeof KitControl.Location,
           KitControl.SystemName[0] ? KitControl.SystemName : "Unknown Location");

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kit/sysop_keys.h"
+#include "kit/terminal.h"
 
 namespace {
 
@@ -122,16 +123,6 @@ void BlankRows(StatusLine* line) {
   }
 }
 
-void Modes(const KitControlBlock& c, char* out, size_t size) {
-  snprintf(out, size, "%s%s%s", c.ANSI ? "ANSI " : "", c.AVATAR ? "AVT " : "", c.RIP ? "RIP " : "");
-  size_t length = strlen(out);
-  if (length == 0) {
-    snprintf(out, size, "ASCII");
-  } else {
-    out[length - 1] = '\0';
-  }
-}
-
 void Flags(const StatusView& view, char* out, size_t size) {
   snprintf(out, size, "%s%s%s", view.chat ? "Chat" : "", view.chat && view.keyboardOff ? " " : "",
            view.keyboardOff ? "Kbd off" : "");
@@ -169,7 +160,7 @@ bool Value(const Field& f, const KitControlBlock& c, const StatusView& view, cha
       }
       break;
     case FieldModes:
-      Modes(c, out, size);
+      KitCopy(out, size, TerminalRowOf(c.Terminal).modes);
       break;
     case FieldFlags:
       Flags(view, out, size);

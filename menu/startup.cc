@@ -92,6 +92,6 @@ int GatewellMain(int argc, char** argv) {
                            .hideLocked = Options.H,
                            .screenFile = Options.SSet ? Options.S : nullptr,
                            .levelScreen = LevelScreenName};
-  if (KitControl.RIP) RunRipCycle(menu, TempBatchFile);
+  if (KitTerminalTakes(KitControl.Terminal, KitGraphicsRip)) RunRipCycle(menu, TempBatchFile);
   RunTextCycle(menu, TempBatchFile);
 }

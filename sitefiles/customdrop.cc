@@ -31,7 +31,8 @@ enum LineKind : uint8_t {
   kMinutesLeft,
   kSecondsLeft,
   kYesNo,
-  kNumber,  // in the width of the target
+  kGraphics,  // yes or no: the caller's terminal takes the graphic
+  kNumber,    // in the width of the target
   kNode,
 };
 
@@ -39,7 +40,7 @@ struct LineType {
   const char* name;
   LineKind kind;
   void* target = nullptr;
-  size_t size = 0;  // text: the limit plus one; number: the width
+  size_t size = 0;  // text: the limit plus one; number: the width; graphics: the KitGraphics
 };
 
 #define NAME(f, limit) .target = KitControl.f, .size = (limit) + 1
@@ -58,8 +59,8 @@ constexpr LineType kLineTypes[] = {
     {.name = "HoursLeft", .kind = kHoursLeft},
     {.name = "MinutesLeft", .kind = kMinutesLeft},
     {.name = "SecondsLeft", .kind = kSecondsLeft},
-    {.name = "ANSI", .kind = kYesNo, FIELD(ANSI)},
-    {.name = "AVATAR", .kind = kYesNo, FIELD(AVATAR)},
+    {.name = "ANSI", .kind = kGraphics, .size = KitGraphicsAnsi},
+    {.name = "AVATAR", .kind = kGraphics, .size = KitGraphicsAvatar},
     {.name = "PagePausing", .kind = kYesNo, FIELD(PagePausing)},
     {.name = "ScreenLength", .kind = kNumber, FIELD(ScreenLength)},
     {.name = "ScreenClearing", .kind = kYesNo, FIELD(ScreenClearing)},
@@ -70,7 +71,7 @@ constexpr LineType kLineTypes[] = {
     {.name = "SysopFirstName", .kind = kName, NAME(SysopName, 38)},
     {.name = "SysopLastName", .kind = kLastName, NAME(SysopName, 39)},
     {.name = "SystemName", .kind = kText, NAME(SystemName, 39)},
-    {.name = "RIP", .kind = kYesNo, FIELD(RIP)},
+    {.name = "RIP", .kind = kGraphics, .size = KitGraphicsRip},
 };
 
 #undef NAME
@@ -138,9 +139,7 @@ void ResetCaller() {
   KitCopy(KitControl.Location, sizeof KitControl.Location, "Unknown Location");
   KitControl.Security = 1;
   KitControl.MinutesLeft = 0;
-  KitControl.RIP = false;
-  KitControl.AVATAR = false;
-  KitControl.ANSI = true;
+  KitControl.Terminal = KitTerminalKind::Ansi;
   KitControl.PagePausing = true;
   KitControl.ScreenClearing = true;
   KitControl.ScreenLength = 23;
@@ -220,6 +219,10 @@ void CustomDropTakeLine(const char* type, const char* text) {
       break;
     case kYesNo:
       *static_cast<bool*>(t->target) = ConfigYesNo(text);
+      break;
+    case kGraphics:
+      KitControl.Terminal =
+          KitTerminalWith(KitControl.Terminal, static_cast<unsigned>(t->size), ConfigYesNo(text));
       break;
     case kNumber: {
       uint32_t n = ConfigNumber(text, t->size);

@@ -22,5 +22,7 @@ void ReadTribbsSys() {
   int lines = 0;
   while (lines < kTribbsLines && fgets(TribbsLines[lines], kTribbsRead + 1, file)) ++lines;
   fclose(file);
-  if (lines == kTribbsLines && TribbsLines[kTribbsLines - 1][0] == 'Y') KitControl.RIP = true;
+  if (lines == kTribbsLines && TribbsLines[kTribbsLines - 1][0] == 'Y') {
+    KitControl.Terminal = KitTerminalWith(KitControl.Terminal, KitGraphicsRip, true);
+  }
 }

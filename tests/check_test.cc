@@ -404,6 +404,25 @@ TEST_F(CheckSite, PreviewShowsWhatTheCallerSeesFirst) {
   EXPECT_TRUE(ripHigh.Has("  button 02: \"Sysop Tools\"")) << ripHigh.output;
 }
 
+TEST_F(CheckSite, TerminalOptions) {
+  WriteFile(dir / "DOORS.LST", "F1,E1,91;Pick a door\r\nFortune;FORTUNE.BAT;0\r\n");
+  const std::pair<const char*, const char*> named[] = {
+      {"--ascii", "ASCII"}, {"--ansi", "ANSI"}, {"--avatar", "AVATAR"}, {"--rip", "RIP"}};
+  for (const auto& [option, name] : named) {
+    CheckResult r = Check({"/L:DOORS.LST", "--as", "0", option});
+    EXPECT_TRUE(r.Has(std::string("as a caller of level 0 with ") + name + ":")) << r.output;
+    EXPECT_EQ(r.status, 0) << option;
+  }
+  // Only those four, written so.
+  for (const char* option : {"--ANSI", "--avt", "--avatar-only", "--"}) {
+    CheckResult r = Check({"/L:DOORS.LST", "--as", "0", option});
+    EXPECT_TRUE(r.Has(std::string("command line: error: unknown option \"") + option +
+                      "\": the check takes --as LEVEL and one of --ascii, --ansi, --avatar, --rip"))
+        << r.output;
+    EXPECT_EQ(r.status, 2) << option;
+  }
+}
+
 TEST_F(CheckSite, PreviewOfScreenFileAndOfUnreadableRipButtons) {
   WriteFile(dir / "MENU.ANS", "\x1b[1;33mWelcome \xC9\xCD\xBB\r\nsecond line\r\n");
   CheckResult file = Check({"/L:DOORS.LST", "/S:MENU", "--as", "20"});

@@ -116,16 +116,17 @@ TEST_F(CustomDropTest, Settings) {
       {"ModemBPS", "2400", rate, 2400},
       {"ModemBPS", "115200", rate, 115200},
       {"Node", "7", [] { return static_cast<long>(KitControl.Node); }, 7},
-      {"ANSI", "no", [] { return static_cast<long>(KitControl.ANSI); }, 0},
-      {"ANSI", "Yes", [] { return static_cast<long>(KitControl.ANSI); }, 1},
-      {"AVATAR", "1", [] { return static_cast<long>(KitControl.AVATAR); }, 1},
+      {"ANSI", "no", [] { return static_cast<long>(CallerTakes(KitGraphicsAnsi)); }, 0},
+      {"ANSI", "Yes", [] { return static_cast<long>(CallerTakes(KitGraphicsAnsi)); }, 1},
+      {"AVATAR", "1", [] { return static_cast<long>(CallerTakes(KitGraphicsAvatar)); }, 1},
       {"PagePausing", "0", [] { return static_cast<long>(KitControl.PagePausing); }, 0},
       {"ScreenClearing", "N", [] { return static_cast<long>(KitControl.ScreenClearing); }, 0},
-      {"RIP", "true", [] { return static_cast<long>(KitControl.RIP); }, 1},
+      {"RIP", "true", [] { return static_cast<long>(CallerTakes(KitGraphicsRip)); }, 1},
   };
   for (const Case& c : cases) {
     KitControl = KitControlBlock{};
-    KitControl.ANSI = KitControl.PagePausing = KitControl.ScreenClearing = true;
+    KitControl.Terminal = KitTerminalKind::Ansi;
+    KitControl.PagePausing = KitControl.ScreenClearing = true;
     CustomDropTakeLine(c.type, c.text);
     EXPECT_EQ(c.get(), c.expected) << c.type << " " << c.text;
   }
@@ -231,7 +232,8 @@ TEST_F(CustomDropTest, OpeningResetsTheCaller) {
   KitCopy(KitControl.Location, sizeof KitControl.Location, "Elsewhere");
   KitControl.Security = 99;
   KitControl.MinutesLeft = 99;
-  KitControl.RIP = KitControl.AVATAR = true;
+  SetCallerTakes(KitGraphicsRip, true);
+  SetCallerTakes(KitGraphicsAvatar, true);
   KitControl.ConnectRate = 9600;
   KitControl.ScreenLength = 50;
   KitControl.PageDuration = 99;
@@ -240,9 +242,9 @@ TEST_F(CustomDropTest, OpeningResetsTheCaller) {
   EXPECT_STREQ(KitControl.Location, "Unknown Location");
   EXPECT_EQ(KitControl.Security, 1);
   EXPECT_EQ(KitControl.MinutesLeft, 0);
-  EXPECT_FALSE(KitControl.RIP);
-  EXPECT_FALSE(KitControl.AVATAR);
-  EXPECT_TRUE(KitControl.ANSI);
+  EXPECT_FALSE(CallerTakes(KitGraphicsRip));
+  EXPECT_FALSE(CallerTakes(KitGraphicsAvatar));
+  EXPECT_TRUE(CallerTakes(KitGraphicsAnsi));
   EXPECT_TRUE(KitControl.PagePausing);
   EXPECT_TRUE(KitControl.ScreenClearing);
   EXPECT_EQ(KitControl.ScreenLength, 23);

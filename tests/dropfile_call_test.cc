@@ -104,7 +104,9 @@ TEST_F(CallFileTest, Door32OfRealBbses) {
     EXPECT_STREQ(KitControl.Alias, c.alias) << c.fixture;
     EXPECT_EQ(KitControl.Security, 30) << c.fixture;
     EXPECT_EQ(KitControl.MinutesLeft, c.minutes) << c.fixture;
-    EXPECT_TRUE(KitControl.ANSI && !KitControl.AVATAR && !KitControl.RIP) << c.fixture;
+    EXPECT_TRUE(CallerTakes(KitGraphicsAnsi) && !CallerTakes(KitGraphicsAvatar) &&
+                !CallerTakes(KitGraphicsRip))
+        << c.fixture;
   }
 }
 
@@ -132,9 +134,9 @@ TEST_F(CallFileTest, Door32WritersVariants) {
     EXPECT_EQ(KitControl.LocalCall, c.local) << c.text;
     EXPECT_EQ(KitControl.ConnectRate == 0, c.local) << c.text;
     EXPECT_EQ(KitControl.MinutesLeft, c.minutes) << c.text;
-    EXPECT_EQ(KitControl.ANSI, c.ansi) << c.text;
-    EXPECT_EQ(KitControl.AVATAR, c.avatar) << c.text;
-    EXPECT_EQ(KitControl.RIP, c.rip) << c.text;
+    EXPECT_EQ(CallerTakes(KitGraphicsAnsi), c.ansi) << c.text;
+    EXPECT_EQ(CallerTakes(KitGraphicsAvatar), c.avatar) << c.text;
+    EXPECT_EQ(CallerTakes(KitGraphicsRip), c.rip) << c.text;
   }
 }
 

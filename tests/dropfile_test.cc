@@ -124,9 +124,9 @@ TEST_F(DropFileTest, EnigmaDorinfoFieldByField) {
   EXPECT_STREQ(KitControl.Location, "Springfield");
   EXPECT_EQ(KitControl.Security, 30);
   EXPECT_EQ(KitControl.MinutesLeft, 546);
-  EXPECT_TRUE(KitControl.ANSI);
-  EXPECT_FALSE(KitControl.AVATAR);
-  EXPECT_FALSE(KitControl.RIP);
+  EXPECT_TRUE(CallerTakes(KitGraphicsAnsi));
+  EXPECT_FALSE(CallerTakes(KitGraphicsAvatar));
+  EXPECT_FALSE(CallerTakes(KitGraphicsRip));
   EXPECT_TRUE(KitControl.PagePausing);
   EXPECT_TRUE(KitControl.ScreenClearing);
   EXPECT_EQ(KitControl.ScreenLength, 23);
@@ -145,9 +145,9 @@ TEST_F(DropFileTest, EnigmaDoorSysLongFormFieldByField) {
   EXPECT_STREQ(KitControl.Location, "Springfield");
   EXPECT_EQ(KitControl.Security, 30);
   EXPECT_EQ(KitControl.MinutesLeft, 256);
-  EXPECT_TRUE(KitControl.ANSI);
-  EXPECT_FALSE(KitControl.AVATAR);
-  EXPECT_FALSE(KitControl.RIP);
+  EXPECT_TRUE(CallerTakes(KitGraphicsAnsi));
+  EXPECT_FALSE(CallerTakes(KitGraphicsAvatar));
+  EXPECT_FALSE(CallerTakes(KitGraphicsRip));
   EXPECT_EQ(KitControl.ScreenLength, 25);
   EXPECT_TRUE(KitControl.ScreenClearing);
   EXPECT_EQ(KitControl.SerialPort, 0);
@@ -168,7 +168,7 @@ TEST_F(DropFileTest, DoorSysShortFormReadsItsThirtyOneLines) {
   EXPECT_STREQ(KitControl.Location, "Lewisville, Tx.");
   EXPECT_EQ(KitControl.Security, 110);
   EXPECT_EQ(KitControl.MinutesLeft, 126);
-  EXPECT_FALSE(KitControl.ANSI);
+  EXPECT_FALSE(CallerTakes(KitGraphicsAnsi));
   EXPECT_EQ(KitControl.ScreenLength, 23);
   EXPECT_TRUE(KitControl.LocalCall);
   EXPECT_EQ(KitControl.ConnectRate, 0u);
@@ -185,7 +185,7 @@ TEST_F(DropFileTest, DoorSysTimeFallsBackToSecondsAndLineFiveMayBeMissing) {
   EXPECT_EQ(KitControl.MinutesLeft, 50);
   EXPECT_EQ(KitControl.SerialPort, 1);
   EXPECT_EQ(KitControl.ConnectRate, 2400u);
-  EXPECT_TRUE(KitControl.ANSI);
+  EXPECT_TRUE(CallerTakes(KitGraphicsAnsi));
 
   // A writer that leaves out line 5: every later line sits one earlier.
   KitControl = {};
@@ -197,7 +197,7 @@ TEST_F(DropFileTest, DoorSysTimeFallsBackToSecondsAndLineFiveMayBeMissing) {
   EXPECT_STREQ(KitControl.Location, "There");
   EXPECT_EQ(KitControl.Security, 45);
   EXPECT_EQ(KitControl.MinutesLeft, 20);
-  EXPECT_TRUE(KitControl.ANSI);
+  EXPECT_TRUE(CallerTakes(KitGraphicsAnsi));
   EXPECT_EQ(KitControl.ScreenLength, 24);
 }
 
@@ -213,9 +213,9 @@ TEST_F(DropFileTest, DorinfoGraphicsCodes) {
     Write("DORINFO1.DEF", Dos({"BBS", "Sy", "Op", "COM1", "2400 BAUD,N,8,1", "0", "JOSE", "CANSECO",
                                "MIDDLETOWN NY", c.code, "10", "60", "-1"}));
     ASSERT_TRUE(DropFileRead(&KitControl)) << c.code;
-    EXPECT_EQ(KitControl.ANSI, c.ansi) << c.code;
-    EXPECT_EQ(KitControl.AVATAR, c.avatar) << c.code;
-    EXPECT_FALSE(KitControl.RIP) << c.code;
+    EXPECT_EQ(CallerTakes(KitGraphicsAnsi), c.ansi) << c.code;
+    EXPECT_EQ(CallerTakes(KitGraphicsAvatar), c.avatar) << c.code;
+    EXPECT_FALSE(CallerTakes(KitGraphicsRip)) << c.code;
     EXPECT_STREQ(KitControl.UserName, "JOSE CANSECO");
     EXPECT_EQ(KitControl.ConnectRate, 2400u);
   }
@@ -490,8 +490,8 @@ TEST_F(DropFileTest, ChainTxtFieldByField) {
   EXPECT_STREQ(KitControl.Location, "");
   EXPECT_EQ(KitControl.ScreenLength, 25);
   EXPECT_EQ(KitControl.Security, 255);
-  EXPECT_TRUE(KitControl.ANSI);
-  EXPECT_FALSE(KitControl.AVATAR);
+  EXPECT_TRUE(CallerTakes(KitGraphicsAnsi));
+  EXPECT_FALSE(CallerTakes(KitGraphicsAvatar));
   EXPECT_EQ(KitControl.MinutesLeft, 37);
   EXPECT_FALSE(KitControl.LocalCall);
   EXPECT_EQ(KitControl.ConnectRate, 2400u);
@@ -513,7 +513,7 @@ TEST_F(DropFileTest, ChainTxtLocalMarkers) {
                             "0", "0", "0",    c.remote, "600", "", "", "", c.rate, "1"}));
     ASSERT_TRUE(DropFileRead(&KitControl));
     EXPECT_STREQ(KitControl.UserName, "SOLO");  // real name only
-    EXPECT_FALSE(KitControl.ANSI);
+    EXPECT_FALSE(CallerTakes(KitGraphicsAnsi));
     EXPECT_EQ(KitControl.MinutesLeft, 10);
     EXPECT_EQ(KitControl.LocalCall, c.local) << c.remote << " " << c.rate;
     EXPECT_EQ(KitControl.ConnectRate, c.local ? 0u : 19200u);
@@ -542,7 +542,7 @@ TEST_F(DropFileTest, SfDoorsFieldByField) {
   EXPECT_EQ(KitControl.ConnectRate, 14400u);
   EXPECT_EQ(KitControl.SerialPort, 1);
   EXPECT_EQ(KitControl.MinutesLeft, 45);
-  EXPECT_TRUE(KitControl.ANSI);
+  EXPECT_TRUE(CallerTakes(KitGraphicsAnsi));
   EXPECT_EQ(KitControl.Security, 50);
   EXPECT_FALSE(KitControl.LocalCall);
 
@@ -598,7 +598,7 @@ TEST_F(DropFileTest, CallInfoFieldByFieldAndLocalMarkers) {
   EXPECT_STREQ(KitControl.Location, "Madison, WI");
   EXPECT_EQ(KitControl.Security, 1000);
   EXPECT_EQ(KitControl.MinutesLeft, 120);
-  EXPECT_TRUE(KitControl.ANSI);
+  EXPECT_TRUE(CallerTakes(KitGraphicsAnsi));
   EXPECT_EQ(KitControl.ScreenLength, 24);
   EXPECT_EQ(KitControl.ConnectRate, 9600u);
   EXPECT_EQ(KitControl.SerialPort, 1);
@@ -682,9 +682,9 @@ TEST_F(DropFileTest, Ra2ExitInfoOverridesTheDorinfoBesideIt) {
   EXPECT_STREQ(KitControl.Location, "Real Town");
   EXPECT_EQ(KitControl.Security, 200);
   EXPECT_EQ(KitControl.MinutesLeft, 30);  // the lower of the two
-  EXPECT_TRUE(KitControl.ANSI);
-  EXPECT_TRUE(KitControl.AVATAR);
-  EXPECT_TRUE(KitControl.RIP);
+  EXPECT_TRUE(CallerTakes(KitGraphicsAnsi));
+  EXPECT_TRUE(CallerTakes(KitGraphicsAvatar));
+  EXPECT_TRUE(CallerTakes(KitGraphicsRip));
   EXPECT_FALSE(KitControl.PagePausing);
   EXPECT_TRUE(KitControl.ScreenClearing);
   EXPECT_EQ(KitControl.ScreenLength, 40);
@@ -714,9 +714,9 @@ TEST_F(DropFileTest, Ra1AndQuickBbsExitInfoLayouts) {
   EXPECT_STREQ(KitControl.Alias, "Ra1 Handle");
   EXPECT_EQ(KitControl.Security, 150);
   EXPECT_EQ(KitControl.MinutesLeft, 60);
-  EXPECT_FALSE(KitControl.ANSI);
-  EXPECT_TRUE(KitControl.AVATAR);
-  EXPECT_FALSE(KitControl.RIP);
+  EXPECT_FALSE(CallerTakes(KitGraphicsAnsi));
+  EXPECT_TRUE(CallerTakes(KitGraphicsAvatar));
+  EXPECT_FALSE(CallerTakes(KitGraphicsRip));
   EXPECT_TRUE(KitControl.PagePausing);
   EXPECT_FALSE(KitControl.ScreenClearing);
   EXPECT_EQ(KitControl.ScreenLength, 30);
@@ -743,9 +743,9 @@ TEST_F(DropFileTest, Ra1AndQuickBbsExitInfoLayouts) {
   EXPECT_STREQ(KitControl.Alias, "John Doe");  // DOOR.SYS's
   EXPECT_EQ(KitControl.Security, 75);
   EXPECT_EQ(KitControl.MinutesLeft, 15);
-  EXPECT_TRUE(KitControl.ANSI);
-  EXPECT_FALSE(KitControl.AVATAR);
-  EXPECT_TRUE(KitControl.RIP);
+  EXPECT_TRUE(CallerTakes(KitGraphicsAnsi));
+  EXPECT_FALSE(CallerTakes(KitGraphicsAvatar));
+  EXPECT_TRUE(CallerTakes(KitGraphicsRip));
   EXPECT_FALSE(KitControl.ScreenClearing);
   EXPECT_TRUE(KitControl.PagePausing);
   EXPECT_EQ(KitControl.ScreenLength, 50);
@@ -763,8 +763,8 @@ TEST_F(DropFileTest, Ra1AndQuickBbsExitInfoLayouts) {
   EXPECT_STREQ(KitControl.UserName, "John Q Doe");
   EXPECT_EQ(KitControl.Security, 5);
   EXPECT_EQ(KitControl.MinutesLeft, 256);  // no time limit in the record
-  EXPECT_TRUE(KitControl.ANSI);
-  EXPECT_FALSE(KitControl.RIP);
+  EXPECT_TRUE(CallerTakes(KitGraphicsAnsi));
+  EXPECT_FALSE(CallerTakes(KitGraphicsRip));
   EXPECT_FALSE(KitControl.ScreenClearing);
   EXPECT_TRUE(KitControl.PagePausing);
   EXPECT_EQ(KitControl.ScreenLength, 22);

@@ -22,9 +22,9 @@ KitScreen& Screen() {
 class KitOutput : public KitTest {
  protected:
   static void Modes(bool rip, bool avatar, bool ansi) {
-    KitControl.RIP = rip;
-    KitControl.AVATAR = avatar;
-    KitControl.ANSI = ansi;
+    SetCallerTakes(KitGraphicsRip, rip);
+    SetCallerTakes(KitGraphicsAvatar, avatar);
+    SetCallerTakes(KitGraphicsAnsi, ansi);
   }
 };
 

@@ -53,8 +53,8 @@ TEST_F(CallerUtf8, RipAndAvatarCallsKeepCodePage437) {
     SCOPED_TRACE(rip ? "RIP" : "AVATAR");
     FreshState();
     Fake.script.clear();
-    KitControl.RIP = rip;
-    KitControl.AVATAR = !rip;
+    SetCallerTakes(KitGraphicsRip, rip);
+    SetCallerTakes(KitGraphicsAvatar, !rip);
     KitSendText("!|c0F\xc9\xcd");
     EXPECT_EQ(TakeSent(), "!|c0F\xc9\xcd");
     Fake.Type("\xc9\x82\r");

@@ -194,7 +194,7 @@ TEST_F(RipKit, DoorNamesGoThroughTheKitsFormatting) {
     SCOPED_TRACE(c.name);
     Reset();
     SetColours("1E,4F,F1");
-    KitControl.ANSI = c.ansi;
+    SetCallerTakes(KitGraphicsAnsi, c.ansi);
     DoorList.DoorCount = 1;
     SetDoor(1, c.name);
     EXPECT_EQ(Draw(), MenuHead('F', '1') + c.button + kMenuEnd);

@@ -89,7 +89,7 @@ class SysopTest : public KitTest {
     KitControl.MinutesLeft = 45;
     KitControl.Node = 1;
     KitControl.LocalCall = true;
-    KitControl.ANSI = true;
+    SetCallerTakes(KitGraphicsAnsi, true);
     FreshState();
     StartSession();
   }
@@ -340,8 +340,7 @@ KitControlBlock Caller() {
   c.MinutesLeft = 45;
   c.Node = 2;
   c.ConnectRate = 38400;
-  c.ANSI = true;
-  c.AVATAR = true;
+  c.Terminal = KitTerminalKind::Avatar;
   c.PagingStart = c.PagingEnd = 1440;
   return c;
 }
@@ -394,8 +393,7 @@ TEST(StatusLine, EachStyleArrangesTheCallerAndTheCall) {
 
 TEST(StatusLine, FlagsModesAndLimits) {
   KitControlBlock c = Caller();
-  c.ANSI = c.AVATAR = false;
-  c.RIP = true;
+  c.Terminal = KitTerminalKind::RipAscii;
   c.ConnectRate = 0;
   c.Security = 65535;
   c.MinutesLeft = -32768;
@@ -408,7 +406,7 @@ TEST(StatusLine, FlagsModesAndLimits) {
                                    {40, "Chat Kbd off"},
                                    {53, "Time left -32768 min"},
                                    {73, "F9 Help"}}));
-  c.RIP = false;
+  c.Terminal = KitTerminalKind::Ascii;
   EXPECT_EQ(std::string(Compose(c).text[1]).substr(27, 6), "ASCII ");
   // Full-length name and location stay inside their fields.
   KitCopy(c.UserName, sizeof c.UserName, std::string(35, 'N').c_str());

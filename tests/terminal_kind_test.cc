@@ -3,21 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "kit/internal.h"
 #include "kit/kit.h"
 #include "kit/status.h"
+#include "kit/terminal.h"
 #include "tests/fake_platform.h"
 #include "tests/test_helpers.h"
 
 namespace {
 
+// As a drop file's reader maps what the file says.
 void Graphics(bool ansi, bool avatar, bool rip) {
-  KitControl.ANSI = ansi;
-  KitControl.AVATAR = avatar;
-  KitControl.RIP = rip;
+  KitControl.Terminal = KitTerminalOf(
+      (ansi ? KitGraphicsAnsi : 0) | (avatar ? KitGraphicsAvatar : 0) | (rip ? KitGraphicsRip : 0));
 }
 
 // A screen of one row, "    ab" on the third, put back on the caller's terminal.
@@ -180,3 +182,104 @@ TEST_F(TerminalKind, EveryCombinationGetsItsBytes) {
 }
 
 }  // namespace
+
+// Each kind's row: its name, the drop file's graphics it stands for, and its codes.
+TEST(TerminalKinds, EachKindsRow) {
+  struct Case {
+    KitTerminalKind kind;
+    const char* name;
+    bool named;
+    unsigned graphics;
+    std::string colour, cursor, repeat, clear;  // 0x1F after 0x1E, row 23 column 79, 255 '-'
+    std::vector<std::string> extensions;
+  };
+  const unsigned A = KitGraphicsAnsi, V = KitGraphicsAvatar, R = KitGraphicsRip;
+  const std::string ansi = "\x1b[37m", ansiAt = "\x1b[24;80H";
+  const std::string avatar = "\x16\x01\x1F", avatarAt = "\x16\x08\x18\x50", runs = "\x19-\xFF";
+  const std::string rip = kRipReset;
+  const Case cases[] = {
+      {KitTerminalKind::Ascii, "ASCII", true, 0, "", "", "", "\f", {".ASC"}},
+      {KitTerminalKind::Ansi, "ANSI", true, A, ansi, ansiAt, "", kAnsiClear, {".ANS", ".ASC"}},
+      {KitTerminalKind::Avatar,
+       "AVATAR",
+       true,
+       A | V,
+       avatar,
+       avatarAt,
+       runs,
+       "\f",
+       {".AVT", ".ANS", ".ASC"}},
+      {KitTerminalKind::Rip,
+       "RIP",
+       true,
+       A | R,
+       ansi,
+       ansiAt,
+       "",
+       rip + kAnsiClear,
+       {".RIP", ".ANS", ".ASC"}},
+      {KitTerminalKind::AvatarOnly,
+       "AVATAR",
+       false,
+       V,
+       avatar,
+       avatarAt,
+       runs,
+       "\f",
+       {".AVT", ".ASC"}},
+      {KitTerminalKind::RipAscii, "RIP", false, R, "", "", "", rip + "\f", {".RIP", ".ASC"}},
+      {KitTerminalKind::RipAvatar,
+       "RIP",
+       false,
+       A | V | R,
+       avatar,
+       avatarAt,
+       runs,
+       rip + "\f",
+       {".RIP", ".AVT", ".ANS", ".ASC"}},
+      {KitTerminalKind::RipAvatarOnly,
+       "RIP",
+       false,
+       V | R,
+       avatar,
+       avatarAt,
+       runs,
+       rip + "\f",
+       {".RIP", ".AVT", ".ASC"}},
+  };
+  ASSERT_EQ(std::size(cases), KitTerminalKinds);
+  for (const Case& c : cases) {
+    const TerminalRow& row = TerminalRowOf(c.kind);
+    SCOPED_TRACE(row.modes);
+    EXPECT_EQ(row.kind, c.kind);
+    EXPECT_STREQ(KitTerminalName(c.kind), c.name);
+    EXPECT_EQ(KitTerminalNamed(c.kind), c.named);
+    EXPECT_EQ(KitTerminalOf(c.graphics), c.kind);
+    for (unsigned g : {A, V, R}) EXPECT_EQ(KitTerminalTakes(c.kind, g), (c.graphics & g) != 0);
+    char out[32];
+    EXPECT_EQ(row.attribute ? std::string(out, row.attribute(0x1E, 0x1F, out, sizeof out)) : "",
+              c.colour);
+    EXPECT_EQ(row.cursor ? std::string(out, row.cursor(23, 79, out, sizeof out)) : "", c.cursor);
+    EXPECT_EQ(row.repeat ? std::string(out, row.repeat('-', 255, out, sizeof out)) : "", c.repeat);
+    EXPECT_EQ(row.clear, c.clear);
+    std::vector<std::string> extensions;
+    for (const char* const* e = row.extensions; *e; ++e) extensions.push_back(*e);
+    EXPECT_EQ(extensions, c.extensions);
+  }
+}
+
+// A graphic added or taken away keeps the others, whatever the order the lines come in.
+TEST(TerminalKinds, GraphicsOneAtATime) {
+  EXPECT_EQ(KitTerminalWith(KitTerminalKind::Ascii, KitGraphicsRip, true),
+            KitTerminalKind::RipAscii);
+  EXPECT_EQ(KitTerminalWith(KitTerminalKind::Avatar, KitGraphicsRip, true),
+            KitTerminalKind::RipAvatar);
+  EXPECT_EQ(KitTerminalWith(KitTerminalKind::RipAvatar, KitGraphicsAnsi, false),
+            KitTerminalKind::RipAvatarOnly);
+  EXPECT_EQ(KitTerminalWith(KitTerminalKind::Avatar, KitGraphicsAvatar, false),
+            KitTerminalKind::Ansi);
+  EXPECT_EQ(KitTerminalWith(KitTerminalKind::Ansi, KitGraphicsAnsi, true), KitTerminalKind::Ansi);
+  // Bits no graphic has are none; a value that is no kind is read as plain text.
+  EXPECT_EQ(KitTerminalOf(0x10 | KitGraphicsAnsi), KitTerminalKind::Ansi);
+  EXPECT_EQ(TerminalRowOf(static_cast<KitTerminalKind>(200)).kind, KitTerminalKind::Ascii);
+}

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "kit/kit.h"
 #include "kit/screen.h"
 
 int64_t NowMs() {
@@ -88,6 +89,14 @@ void SetScreenWindow(KitScreen* screen, int left, int top, int right, int bottom
   screen->windowBottom = bottom;
   static constexpr uint8_t kNothing = 0;
   ScreenFeed(screen, &kNothing, 0);  // brings the window and the cursor in range
+}
+
+bool CallerTakes(unsigned graphic) {
+  return KitTerminalTakes(KitControl.Terminal, graphic);
+}
+
+void SetCallerTakes(unsigned graphic, bool on) {
+  KitControl.Terminal = KitTerminalWith(KitControl.Terminal, graphic, on);
 }
 
 std::string ScreenRow(const KitScreen& screen, int row) {

@@ -55,6 +55,11 @@ std::string ScreenRow(const KitScreen& screen, int row);
 // next byte fed keeps the cursor inside it.
 void SetScreenWindow(KitScreen* screen, int left, int top, int right, int bottom);
 
+// Whether the caller's terminal (KitControl.Terminal) takes a graphic (KitGraphicsAnsi, ...);
+// the terminal made to take it or not, the rest as it was.
+bool CallerTakes(unsigned graphic);
+void SetCallerTakes(unsigned graphic, bool on);
+
 // Runs body with the current directory changed to dir, and changes back.
 class ScopedChdir {
  public:

@@ -70,31 +70,31 @@ TEST_F(Tribbs, TwentiethReadDecides) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteFile(dir / "TRIBBS.SYS", c.file);
-    KitControl.RIP = false;
+    SetCallerTakes(KitGraphicsRip, false);
     ReadTribbsSys();
-    EXPECT_EQ(KitControl.RIP, c.rip);
+    EXPECT_EQ(CallerTakes(KitGraphicsRip), c.rip);
   }
 }
 
 TEST_F(Tribbs, NeverTurnsRipOff) {
-  KitControl.RIP = true;
+  SetCallerTakes(KitGraphicsRip, true);
   WriteFile(dir / "TRIBBS.SYS", Nineteen() + "N\r\n");
   ReadTribbsSys();
-  EXPECT_TRUE(KitControl.RIP);
+  EXPECT_TRUE(CallerTakes(KitGraphicsRip));
 }
 
 TEST_F(Tribbs, MissingFileChangesNothing) {
   for (bool rip : {false, true}) {
-    KitControl.RIP = rip;
+    SetCallerTakes(KitGraphicsRip, rip);
     ReadTribbsSys();
-    EXPECT_EQ(KitControl.RIP, rip);
+    EXPECT_EQ(CallerTakes(KitGraphicsRip), rip);
   }
   // A file of the name in another directory is not looked at.
   TempDir other;
   WriteFile(other / "TRIBBS.SYS", Nineteen() + "Y\r\n");
-  KitControl.RIP = false;
+  SetCallerTakes(KitGraphicsRip, false);
   ReadTribbsSys();
-  EXPECT_FALSE(KitControl.RIP);
+  EXPECT_FALSE(CallerTakes(KitGraphicsRip));
 }
 
 // The name is BBSDir and "\tribbs.sys" joined as they stand: with or without a closing
@@ -124,9 +124,9 @@ TEST_F(Tribbs, BbsDirWithAndWithoutClosingBackslash) {
       std::string path = c.fileDir + "/" + name;
       WriteFile(path, Nineteen() + "Y\r\n");
       UseDir(c.bbsDir);
-      KitControl.RIP = false;
+      SetCallerTakes(KitGraphicsRip, false);
       ReadTribbsSys();
-      EXPECT_TRUE(KitControl.RIP);
+      EXPECT_TRUE(CallerTakes(KitGraphicsRip));
       remove(path.c_str());
     }
   }
