@@ -11,6 +11,7 @@
 #include "kit/kit.h"
 #include "kit/status.h"
 #include "kit/terminal.h"
+#include "tests/e2e_helpers.h"
 #include "tests/fake_platform.h"
 #include "tests/test_helpers.h"
 
@@ -282,4 +283,45 @@ TEST(TerminalKinds, GraphicsOneAtATime) {
   // Bits no graphic has are none; a value that is no kind is read as plain text.
   EXPECT_EQ(KitTerminalOf(0x10 | KitGraphicsAnsi), KitTerminalKind::Ansi);
   EXPECT_EQ(TerminalRowOf(static_cast<KitTerminalKind>(200)).kind, KitTerminalKind::Ascii);
+}
+
+// The built program on a drop file's word: the reader's kind decides the codes of the whole
+// call, from the first colour on.
+TEST(TerminalKinds, TheProgramSpeaksWhatTheDropFileSaid) {
+  struct Case {
+    int graphics;  // DORINFO1.DEF's graphics line
+    bool tribbs;   // /R and a TRIBBS.SYS that says RIP
+    std::string start;
+    std::vector<std::string> present, absent;
+  };
+  const std::string white = "\x1b[0;1;37;40m", rip = kRipReset;
+  const std::string frame = Repeat("\xCD", 76);
+  const Case cases[] = {
+      {0, false, "\f\xC9" + frame + "\xBB", {}, {"\x1b", "\x16", "\x19"}},
+      {1, false, white + kAnsiClear + "\x1b[0;5;34;43m\xC9" + frame, {}, {"\x16", "\x19"}},
+      {3, false, "\x16\x01\x0F\f\x16\x01\xE1\xC9\x19\xCD\x4C", {}, {"\x1b"}},
+      {0, true, rip + "\f!|", {"\n\r45 Minutes Left!"}, {"\x1b", "\x16"}},
+      {1, true, white + rip + kAnsiClear + "!|", {"\n\r" + white + "45 Minutes Left!"}, {"\x16"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.graphics) + (c.tribbs ? " with TRIBBS.SYS" : ""));
+    TempDir dir;
+    WriteFile(dir / "DORINFO1.DEF", DorinfoFile("John", "Doe", c.graphics, 20, 45));
+    WriteFile(dir / "DOORS.LST", "1E,4F,E1;Pick a door\r\nChess;CHESS.BAT;0\r\n");
+    DoorRun::Setup s;
+    s.dir = dir.path();
+    s.args = {"/L:DOORS.LST", "/N:2"};
+    if (c.tribbs) {
+      WriteFile(dir / "door.cfg", "BBSDir " + dir.path() + "\r\n");
+      WriteFile(dir / "TRIBBS.SYS", Repeat("x\r\n", 19) + "Y\r\n");
+      s.args.push_back("/R");
+    }
+    DoorRun run(s);
+    run.Answer("1]: ", "\r");
+    EXPECT_EQ(run.Finish(), 100);
+    const std::string& out = run.output();
+    EXPECT_EQ(out.compare(0, c.start.size(), c.start), 0) << out;
+    for (const std::string& code : c.present) EXPECT_NE(out.find(code), std::string::npos) << out;
+    for (const std::string& code : c.absent) EXPECT_EQ(out.find(code), std::string::npos) << out;
+  }
 }
