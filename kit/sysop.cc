@@ -1,11 +1,10 @@
-// The sysop keys of a local call, read from the terminal's keys, and what they do.
+// The sysop keys of a local call, and what they do.
 //
-// The terminal sends Alt and a letter as Escape and the letter, the arrows as ESC [ A / ESC O A
-// and ESC [ B / ESC O B, F9 as ESC [ 2 0 ~. An Escape that nothing follows within
-// kEscapeWaitMs is a key of its own; while a sequence is open the kernel waits no longer than
-// that (SysopWaitLimit), so a lone Escape is seen in time. Unknown Alt keys and sequences are
-// dropped. In a remote call only the keys of a console watching the node come here (see
-// kit/watch_server_posix.cc); every byte from the caller's line is a caller's key.
+// kit/key_decoder.cc turns the terminal's bytes into caller's keys and sysop keys; this file acts
+// on them once a read is decoded. While a sequence is open the kernel waits no longer than its
+// time-out (SysopWaitLimit), so a lone Escape is seen in time. In a remote call only the keys of
+// a console watching the node come here (see kit/watch_server.cc); every byte from the caller's
+// line is a caller's key.
 //
 // Caller and sysop share the one keyboard of a local call: every key typed in chat is the
 // sysop's and shows in ChatSysopColour (ChatUserColour would be for keys from a caller's line,
@@ -14,7 +13,6 @@
 // the sysop's attention.
 #include "kit/sysop.h"
 
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +21,7 @@
 
 #include "kit/console.h"
 #include "kit/internal.h"
+#include "kit/key_decoder.h"
 #include "kit/kit.h"
 #include "kit/line.h"
 #include "kit/platform.h"
@@ -32,41 +31,29 @@
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
-constexpr int kEscapeWaitMs = 50;
-constexpr uint8_t kSequenceLimit = 16;  // bytes after ESC [; a longer one is noise
-constexpr uint16_t kParamLimit = 9999;
+constexpr int kEventBatch = 64;
 constexpr int kHangUpLevel = 2;
 constexpr int kBackToBbsLevel = 5;
 constexpr char kChatBegins[] = "\r\nChat with the sysop.\r\n\r\n";
 constexpr char kChatEnds[] = "\r\n\r\nChat ended.\r\n";
 
-enum Reader : uint8_t {
-  ReadGround,
-  ReadEscape,      // ESC seen
-  ReadCsi,         // ESC [
-  ReadSs3,         // ESC O
-  ReadCsiBracket,  // ESC [ [: the Linux console's F1 to F5
-};
-
 struct SysopState {
-  Reader reader;
-  bool carried;      // the open sequence began in an earlier read
-  int64_t openedMs;  // when it began
-  uint16_t param;    // the first parameter of ESC [
-  bool pastFirst;    // a ';' came
-  uint8_t length;    // bytes after ESC [
+  KitKeyDecoder decoder;
   bool help;
   bool keyboardOff;
   bool chat;
   uint8_t attributeBeforeChat;
   int64_t minuteOffset;  // how far into its minute the caller's clock was when it stopped
   bool terminalReady;
-  // The caller's keys of the current read, for the kernel to ring.
-  uint8_t* sink;
-  int sinkUsed, sinkSize;
 };
 
 SysopState sysop;
+
+// The caller's keys of one read, for the kernel to ring.
+struct Sink {
+  uint8_t* keys;
+  int used, size;
+};
 
 void WriteText(const char* text) {
   LineWriteTerminal(reinterpret_cast<const uint8_t*>(text), strlen(text));
@@ -120,31 +107,26 @@ void ChatEnd() {
   if (KitControl.AfterChatHook) KitControl.AfterChatHook();
 }
 
-// A caller's key; early when it belongs before everything of the current read.
-void CallerKey(uint8_t key, bool early) {
+// A caller's key; early when it belongs before everything of the current read. In chat an
+// Escape ends the chat.
+void CallerKey(uint8_t key, bool early, Sink* sink) {
   if (sysop.chat) {
-    ChatEcho(key, KitControl.ChatSysopColour);
+    if (key == kEsc) {
+      ChatEnd();
+    } else {
+      ChatEcho(key, KitControl.ChatSysopColour);
+    }
     return;
   }
-  if (sysop.keyboardOff || !sysop.sink || sysop.sinkUsed == sysop.sinkSize) return;
+  if (sysop.keyboardOff || !sink->keys || sink->used == sink->size) return;
   if (early) {
     // Before every key of this read: it belongs to the one before.
-    memmove(sysop.sink + 1, sysop.sink, static_cast<size_t>(sysop.sinkUsed));
-    sysop.sink[0] = key;
+    memmove(sink->keys + 1, sink->keys, static_cast<size_t>(sink->used));
+    sink->keys[0] = key;
   } else {
-    sysop.sink[sysop.sinkUsed] = key;
+    sink->keys[sink->used] = key;
   }
-  ++sysop.sinkUsed;
-}
-
-void LoneEscape() {
-  bool early = sysop.carried;
-  sysop.carried = false;
-  if (sysop.chat) {
-    ChatEnd();
-  } else {
-    CallerKey(kEsc, early);
-  }
+  ++sink->used;
 }
 
 // The sysop's terminal size, told to the console, and everything drawn anew.
@@ -238,138 +220,28 @@ void ComposeStatus(bool console) {
   }
 }
 
-void Open(Reader reader) {
-  sysop.reader = reader;
-  sysop.carried = false;
-  sysop.openedMs = KitOs.MonotonicMs();
-}
-
-void Close() {
-  sysop.reader = ReadGround;
-  sysop.carried = false;
-}
-
-bool IsControl(uint8_t byte) {
-  return byte < 0x20 || byte == 0x7F;
-}
-
-void Feed(uint8_t byte);
-
-void FeedEscape(uint8_t byte) {
-  if (byte == '[') {
-    sysop.reader = ReadCsi;
-    sysop.param = 0;
-    sysop.pastFirst = false;
-    sysop.length = 0;
-  } else if (byte == 'O') {
-    sysop.reader = ReadSs3;
-  } else if (byte == kEsc) {
-    LoneEscape();
-    Open(ReadEscape);
-  } else if (IsControl(byte)) {
-    LoneEscape();
-    Close();
-    Feed(byte);
-  } else {
-    Close();
-    SysopAction action;
-    if (SysopAltAction(byte, &action)) Act(action);
-  }
-}
-
-void FeedCsi(uint8_t byte) {
-  if (byte >= 0x20 && byte <= 0x3F) {
-    if (sysop.length <= kSequenceLimit) ++sysop.length;
-    if (byte == ';') {
-      sysop.pastFirst = true;
-    } else if (isdigit(byte) && !sysop.pastFirst) {
-      int next = sysop.param * 10 + (byte - '0');
-      sysop.param = static_cast<uint16_t>(next > kParamLimit ? kParamLimit : next);
-    }
-    return;
-  }
-  bool first = sysop.length == 0;
-  bool noise = sysop.length > kSequenceLimit;  // dropped whole, final byte and all
-  Close();
-  if (byte < 0x40 || byte > 0x7E) {
-    Feed(byte);  // not a final byte: it broke the sequence off
-    return;
-  }
-  if (noise) return;
-  if (byte == '[' && first) {
-    sysop.reader = ReadCsiBracket;
-  } else if (byte == 'A') {
-    Act(SysopAction::MoreTime);
-  } else if (byte == 'B') {
-    Act(SysopAction::LessTime);
-  } else if (byte == '~' && sysop.param == 20) {
-    Act(SysopAction::Help);
-  }
-}
-
-void Feed(uint8_t byte) {
-  switch (sysop.reader) {
-    case ReadGround:
-      if (byte == kEsc) {
-        Open(ReadEscape);
-      } else {
-        CallerKey(byte, false);
-      }
-      break;
-    case ReadEscape:
-      FeedEscape(byte);
-      break;
-    case ReadCsi:
-      FeedCsi(byte);
-      break;
-    case ReadSs3:
-      Close();
-      if (byte == 'A') {
-        Act(SysopAction::MoreTime);
-      } else if (byte == 'B') {
-        Act(SysopAction::LessTime);
-      } else if (IsControl(byte)) {
-        Feed(byte);
-      }
-      break;
-    case ReadCsiBracket:
-      Close();
-      if (IsControl(byte)) Feed(byte);
-      break;
-  }
-}
-
-// An open sequence that timed out: a lone Escape, or a broken sequence that is dropped.
-void Expire() {
-  if (sysop.reader == ReadGround || KitOs.MonotonicMs() - sysop.openedMs < kEscapeWaitMs) return;
-  Reader was = sysop.reader;
-  sysop.reader = ReadGround;
-  if (was == ReadEscape) {
-    LoneEscape();
-  } else {
-    sysop.carried = false;
-  }
-}
-
 }  // namespace
 
 int SysopFilterKeys(const uint8_t* keys, int count, uint8_t* out, int size) {
-  // A door's chat hook may run the kernel: keep the outer read's place.
-  uint8_t* outerSink = sysop.sink;
-  int outerUsed = sysop.sinkUsed, outerSize = sysop.sinkSize;
-  sysop.carried = sysop.reader != ReadGround;
-  sysop.sink = out;
-  sysop.sinkUsed = 0;
-  sysop.sinkSize = size;
-  Expire();
+  Sink sink = {out, 0, size};
+  KitKeyRead read = KeyDecoderRead(keys, count, KitOs.MonotonicMs());
   if (count > 0) KitActivity();
-  // An exit asked for or a line that ended stops the read: the kernel ends the run next.
-  for (int i = 0; i < count && !KitExitRequested(nullptr) && !KitLineIsDead(); ++i) Feed(keys[i]);
-  int left = sysop.sinkUsed;
-  sysop.sink = outerSink;
-  sysop.sinkUsed = outerUsed;
-  sysop.sinkSize = outerSize;
-  return left;
+  // Decoded a batch at a time, each batch acted on once decoded: a read of any length fits.
+  KitKeyEvent events[kEventBatch];
+  int n;
+  do {
+    for (n = 0; n < kEventBatch && KeyDecoderNext(&sysop.decoder, &read, &events[n]);) ++n;
+    for (int i = 0; i < n; ++i) {
+      // An exit asked for or a line that ended stops the read: the kernel ends the run next.
+      if (KitExitRequested(nullptr) || KitLineIsDead()) return sink.used;
+      if (events[i].sysop) {
+        Act(events[i].action);
+      } else {
+        CallerKey(events[i].key, events[i].early, &sink);
+      }
+    }
+  } while (n == kEventBatch);
+  return sink.used;
 }
 
 void SysopService() {
@@ -411,10 +283,7 @@ void SysopConsoleStatus() {
 }
 
 int SysopWaitLimit(int budgetMs) {
-  if (sysop.reader == ReadGround) return budgetMs;
-  int64_t left = sysop.openedMs + kEscapeWaitMs - KitOs.MonotonicMs();
-  if (left < 0) left = 0;
-  return budgetMs >= 0 && budgetMs < left ? budgetMs : static_cast<int>(left);
+  return KeyDecoderWaitLimit(sysop.decoder, KitOs.MonotonicMs(), budgetMs);
 }
 
 void SysopReset() {

@@ -1,6 +1,6 @@
 // The sysop's keys: one table row for each action, with what the sysop presses and the words on
-// the status line's help. The keyboard reader and the console look keys up here; the help line
-// is drawn from it.
+// the status line's help. The key decoder (kit/key_decoder.cc) looks the Alt letters up here;
+// the help line is drawn from it.
 #ifndef GATEWELL_KIT_SYSOP_KEYS_H
 #define GATEWELL_KIT_SYSOP_KEYS_H
 

@@ -158,6 +158,10 @@ TEST_P(SysopKeys, TakesSysopKeysOutOfTheTypedKeys) {
 }
 
 const std::string kLongSequence = "\033[" + std::string(20, '1') + "A";
+// More keys in one read than the sysop's side takes in one go: the keyboard goes off and on
+// again at its place.
+const std::string kLongRead =
+    std::string(100, 'x') + "\033k" + std::string(100, 'y') + "\033K" + "z\033[A";
 
 INSTANTIATE_TEST_SUITE_P(
     Reads, SysopKeys,
@@ -181,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                             "",
                             0,
                             false},
-                    KeyCase{"OverlongSequenceDropped", {{kLongSequence + "z", 0}}, "z", 0, false}),
+                    KeyCase{"OverlongSequenceDropped", {{kLongSequence + "z", 0}}, "z", 0, false},
+                    KeyCase{"LongRead", {{kLongRead, 0}}, std::string(100, 'x') + "z", 1, false}),
     [](const testing::TestParamInfo<KeyCase>& c) { return std::string(c.param.name); });
 
 TEST_F(SysopTest, WaitsNoLongerThanAnOpenSequenceMayTake) {
