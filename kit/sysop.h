@@ -18,7 +18,7 @@ void SysopHoldClock();
 void SysopDrawStatus();
 // How long the kernel may wait for keys: no longer than an open escape sequence may take.
 int SysopWaitLimit(int budgetMs);
-// A remote console of a call on the caller's line (kit/watch_server_posix.cc): its keys go
+// A remote console of a call on the caller's line (kit/watch_server.cc): its keys go
 // through SysopFilterKeys as a local keyboard's would, less the shell.
 bool SysopChatting();
 // Alt-K: the caller's keys are not taken.
