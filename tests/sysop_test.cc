@@ -219,6 +219,11 @@ TEST_F(SysopTest, ExitKeysEndTheCallWithTheirErrorlevels) {
     EXPECT_EQ(ExitLevel([&] { Filter({{c.keys, 0}}); }), c.level) << c.keys + 1;
     EXPECT_EQ(KitControl.Security, c.security) << c.keys + 1;
   }
+  // Nothing after an exit is acted on.
+  Reset();
+  EXPECT_EQ(ExitLevel([&] { Filter({{"\033d\033l\033[A", 0}}); }), 5);
+  EXPECT_EQ(KitControl.Security, 20);
+  EXPECT_EQ(KitControl.MinutesLeft, 45);
 }
 
 TEST_F(SysopTest, KeyboardOffKeepsTheKeysFromTheDoor) {
