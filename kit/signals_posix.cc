@@ -14,12 +14,19 @@ namespace {
 constexpr int kWriteBoundRepeatMs = 100;
 
 volatile sig_atomic_t hangUpSeen = 0;
-sigset_t waitMask;      // the mask while the line waits: hang-up signals let through
+volatile sig_atomic_t resized = 0;  // the console client's terminal
+sigset_t waitMask;                  // the mask while the line waits: hang-up signals let through
 sigset_t originalMask;  // the mask the program was started with, for the programs it runs
 bool ready = false;
+sigset_t consoleWaitMask;  // the console client's: a resize let through as well
+bool consoleReady = false;
 
 void OnHangUp(int) {
   hangUpSeen = 1;
+}
+
+void OnResize(int) {
+  resized = 1;
 }
 
 // Only there to break a blocking write off (no SA_RESTART).
@@ -100,4 +107,32 @@ void KitSignalsForChild() {
   sigdelset(&mask, SIGHUP);
   sigdelset(&mask, SIGTERM);
   sigprocmask(SIG_SETMASK, &mask, nullptr);
+}
+
+void KitSignalsForConsole() {
+  HoldHangUps();
+  struct sigaction sa = {};
+  sa.sa_handler = OnResize;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGWINCH, &sa, nullptr);
+  // Held like the hang-ups, so that a resize just before a wait still ends it.
+  sigset_t block;
+  sigemptyset(&block);
+  sigaddset(&block, SIGWINCH);
+  sigprocmask(SIG_BLOCK, &block, nullptr);
+  consoleWaitMask = waitMask;
+  sigdelset(&consoleWaitMask, SIGWINCH);
+  consoleReady = true;
+}
+
+int KitConsoleWait(pollfd* fds, int count, int timeoutMs) {
+  timespec t = {timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+  return ppoll(fds, static_cast<nfds_t>(count), timeoutMs < 0 ? nullptr : &t,
+               consoleReady ? &consoleWaitMask : &waitMask);
+}
+
+bool KitConsoleResized() {
+  if (!resized) return false;
+  resized = 0;
+  return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
 #include "kit/kit.h"
 
@@ -130,4 +131,225 @@ WatchServerOps InstallFakeConsole() {
                    FakeReplace, FakeRemoveOurs,    FakeReadSmall,    FakeProcess,     FakeParent,
                    FakeUser,    FakeOpenDirectory, FakeProcessStart, FakeProcessAlive};
   return saved;
+}
+
+FakeClientOs FakeClient;
+
+namespace {
+
+constexpr int kNodeFd = 800;
+FakeClientOs::Step current;  // the step the last wait found
+
+FakeClientOs::Step Next() {
+  if (FakeClient.script.empty()) throw std::runtime_error("the client waits for what never comes");
+  FakeClientOs::Step step = FakeClient.script.front();
+  FakeClient.script.pop_front();
+  return step;
+}
+
+bool ClientIsTerminal() {
+  return FakeClient.terminal;
+}
+
+void ClientSignals() {}
+
+bool ClientStopped() {
+  return FakeClient.stopped;
+}
+
+bool ClientResized() {
+  bool was = FakeClient.resized;
+  FakeClient.resized = false;
+  return was;
+}
+
+bool ClientMakeRaw() {
+  FakeClient.raw = true;
+  return true;
+}
+
+void ClientRestore() {
+  FakeClient.raw = false;
+}
+
+bool ClientSize(int* rows, int* columns) {
+  ++FakeClient.sizesAsked;
+  *rows = FakeClient.rows;
+  *columns = FakeClient.columns;
+  return true;
+}
+
+int ClientWait(int fd, int, WatchReady* ready) {
+  current = Next();
+  switch (current.kind) {
+    case FakeClientOs::Step::Keys:
+      ready->keys = true;
+      return 1;
+    case FakeClientOs::Step::Node:
+    case FakeClientOs::Step::NodeEnds:
+      if (fd < 0) throw std::runtime_error("node bytes while the client is not connected");
+      ready->socket = true;
+      return 1;
+    case FakeClientOs::Step::Stop:
+      FakeClient.stopped = true;
+      return -1;
+    case FakeClientOs::Step::Resize:
+      FakeClient.rows = current.rows;
+      FakeClient.columns = current.columns;
+      FakeClient.resized = true;
+      return -1;
+    case FakeClientOs::Step::TerminalGone:
+      ready->terminalGone = true;
+      return 1;
+    case FakeClientOs::Step::Quiet:
+      return 0;
+  }
+  return 0;
+}
+
+long ClientReadKeys(uint8_t* keys, size_t size) {
+  if (current.kind != FakeClientOs::Step::Keys) return 0;
+  size_t n = std::min(size, current.bytes.size());
+  memcpy(keys, current.bytes.data(), n);
+  return static_cast<long>(n);
+}
+
+bool ClientWrite(const uint8_t* data, size_t length) {
+  FakeClient.shown.append(reinterpret_cast<const char*>(data), length);
+  return true;
+}
+
+int ClientConnect(const char*, WatchPeer* peer) {
+  ++FakeClient.connects;
+  if (FakeClient.connections.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  FakeClientOs::Connection c = FakeClient.connections.front();
+  if (FakeClient.connections.size() > 1) FakeClient.connections.pop_front();
+  if (c.error) {
+    errno = c.error;
+    return -1;
+  }
+  *peer = c.peer;
+  return kNodeFd;
+}
+
+long ClientRead(int, uint8_t* buffer, size_t size) {
+  if (current.kind == FakeClientOs::Step::NodeEnds) return 0;
+  size_t n = std::min(size, current.bytes.size());
+  memcpy(buffer, current.bytes.data(), n);
+  return static_cast<long>(n);
+}
+
+void ClientSend(int, const uint8_t* data, size_t length) {
+  FakeClient.sent.append(reinterpret_cast<const char*>(data), length);
+}
+
+void ClientClose(int) {}
+
+bool ClientReadSmall(const char* path, char* text, size_t size) {
+  auto found = FakeClient.files.find(path);
+  if (found == FakeClient.files.end() || found->second.empty()) return false;
+  KitCopy(text, size, found->second.c_str());
+  return true;
+}
+
+uid_t ClientUser() {
+  return FakeClient.user;
+}
+
+bool ClientUserNamed(const char* name, uid_t* uid) {
+  if (strcmp(name, "bbs") != 0) return false;
+  *uid = 1000;
+  return true;
+}
+
+bool ClientCurrentDirOwner(uid_t* uid) {
+  *uid = 1000;
+  return true;
+}
+
+time_t ClientNow() {
+  return 1700000000;
+}
+
+void ClientLocalTime(time_t when, int* hour, int* minute) {
+  *hour = static_cast<int>(when / 3600 % 24);
+  *minute = static_cast<int>(when / 60 % 60);
+}
+
+bool ClientOpenDirectory(const char* named, char* dir, size_t size, const char** problem, uid_t,
+                         bool) {
+  KitCopy(dir, size,
+          (std::string("/fake/") + (named && named[0] ? named : "gatewell-console")).c_str());
+  *problem = FakeClient.directoryProblem;
+  errno = FakeClient.directoryErrno;
+  return !*problem;
+}
+
+bool ClientProcessAlive(long pid, unsigned long long) {
+  return std::find(FakeClient.alive.begin(), FakeClient.alive.end(), pid) != FakeClient.alive.end();
+}
+
+std::string Frame(uint8_t type, const void* payload, size_t length) {
+  WatchQueue queue;
+  WatchQueueClear(&queue);
+  WatchQueuePush(&queue, type, payload, length);
+  return std::string(reinterpret_cast<const char*>(queue.data), WatchQueueUsed(&queue));
+}
+
+}  // namespace
+
+WatchClientOps InstallFakeClient() {
+  WatchClientOps saved = WatchClientOs;
+  FakeClient = FakeClientOs{};
+  WatchClientOs = {ClientIsTerminal,
+                   ClientSignals,
+                   ClientStopped,
+                   ClientResized,
+                   ClientMakeRaw,
+                   ClientRestore,
+                   ClientSize,
+                   ClientWait,
+                   ClientReadKeys,
+                   ClientWrite,
+                   ClientConnect,
+                   ClientRead,
+                   ClientSend,
+                   ClientClose,
+                   ClientReadSmall,
+                   ClientUser,
+                   ClientUser,
+                   ClientUserNamed,
+                   ClientCurrentDirOwner,
+                   ClientNow,
+                   ClientLocalTime,
+                   ClientOpenDirectory,
+                   ClientProcessAlive};
+  return saved;
+}
+
+std::string NodeHello(int node) {
+  const uint8_t hello[5] = {'G', 'W', '1', static_cast<uint8_t>(node & 0xFF),
+                            static_cast<uint8_t>(node >> 8)};
+  return Frame(WatchHello, hello, sizeof hello);
+}
+
+std::string NodeText(const std::string& text) {
+  return Frame(WatchText, text.data(), text.size());
+}
+
+std::string NodeEnd(int status) {
+  const uint8_t byte = static_cast<uint8_t>(status);
+  return Frame(WatchEnd, &byte, 1);
+}
+
+std::string NodeScreen(const KitScreen& screen) {
+  static WatchQueue queue;
+  static WatchMirror mirror;
+  WatchQueueClear(&queue);
+  WatchMirrorReset(&mirror);
+  WatchUpdate(&screen, &mirror, &queue);
+  return std::string(reinterpret_cast<const char*>(queue.data), WatchQueueUsed(&queue));
 }

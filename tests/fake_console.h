@@ -57,4 +57,52 @@ extern FakeConsoleOs FakeConsole;
 // Puts a fresh fake in place of the seam, until the returned table is put back.
 WatchServerOps InstallFakeConsole();
 
+// The console client's side (kit/watch_client.cc): the sysop's terminal and the node's socket
+// played by a script, one step a wait.
+struct FakeClientOs {
+  struct Step {
+    enum Kind { Keys, Node, NodeEnds, Stop, Resize, TerminalGone, Quiet } kind;
+    std::string bytes;  // the sysop's keys, or what the node sends
+    int rows = 0, columns = 0;
+  };
+  std::deque<Step> script;
+  bool terminal = true;
+  bool raw = false;
+  bool stopped = false;
+  bool resized = false;
+  int rows = 25, columns = 80;
+  int sizesAsked = 0;
+  uid_t user = 1000;
+  std::string shown;  // every byte written to the sysop's terminal
+  std::string sent;   // every key sent to the node
+  // What each Connect finds, in order: a peer, or the errno of a failure; the last repeats.
+  struct Connection {
+    int error;  // 0: connected
+    WatchPeer peer;
+  };
+  std::deque<Connection> connections;
+  int connects = 0;
+  std::map<std::string, std::string> files;
+  std::vector<long> alive;
+  const char* directoryProblem = nullptr;
+  int directoryErrno = 0;
+
+  void Keys(const std::string& keys) { script.push_back({Step::Keys, keys}); }
+  void Node(const std::string& bytes) { script.push_back({Step::Node, bytes}); }
+  void Then(Step::Kind kind) { script.push_back({kind, ""}); }
+  void Resize(int r, int c) { script.push_back({Step::Resize, "", r, c}); }
+};
+
+extern FakeClientOs FakeClient;
+
+// Puts a fresh fake in place of the client's seam, until the returned table is put back.
+WatchClientOps InstallFakeClient();
+
+// Frames of a node, as the server sends them.
+std::string NodeHello(int node);
+std::string NodeText(const std::string& text);
+std::string NodeEnd(int status);
+// Every row of screen, as a first update sends it.
+std::string NodeScreen(const KitScreen& screen);
+
 #endif
