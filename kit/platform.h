@@ -77,10 +77,12 @@ void KitBoundWrite(int milliseconds);
 // In a child before exec: default dispositions and the mask the program was started with, the
 // hang-up signals let through.
 void KitSignalsForChild();
+// True once after each change of the terminal's size; the first call starts watching.
+bool KitResizeSeen();
 // The console client's signals: a hang-up or termination (KitHangUpSeen) and a resize of its
-// terminal are held except while it waits in KitConsoleWait, as ppoll with them let in.
+// terminal (KitResizeSeen) are held except while it waits in KitConsoleWait, as ppoll with
+// them let in.
 void KitSignalsForConsole();
 int KitConsoleWait(pollfd* fds, int count, int timeoutMs);
-bool KitConsoleResized();  // true once after each resize
 
 #endif

@@ -12,13 +12,6 @@
 
 namespace {
 
-volatile sig_atomic_t resized = 0;
-bool watching = false;
-
-void OnResize(int) {
-  resized = 1;
-}
-
 [[noreturn]] void ExecShell(const char* program) {
   KitSignalsForChild();
   execlp(program, program, static_cast<char*>(nullptr));
@@ -68,20 +61,6 @@ bool PosixTerminalSize(int* rows, int* columns) {
   return true;
 }
 
-bool PosixTerminalResized() {
-  if (!watching) {
-    watching = true;
-    struct sigaction sa = {};
-    sa.sa_handler = OnResize;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;  // a wait for keys still wakes up: ppoll is never restarted
-    sigaction(SIGWINCH, &sa, nullptr);
-  }
-  if (!resized) return false;
-  resized = 0;
-  return true;
-}
-
 }  // namespace
 
-KitTerminalOps KitTerminal = {PosixRunShell, PosixTerminalSize, PosixTerminalResized};
+KitTerminalOps KitTerminal = {PosixRunShell, PosixTerminalSize, KitResizeSeen};

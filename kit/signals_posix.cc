@@ -14,8 +14,9 @@ namespace {
 constexpr int kWriteBoundRepeatMs = 100;
 
 volatile sig_atomic_t hangUpSeen = 0;
-volatile sig_atomic_t resized = 0;  // the console client's terminal
-sigset_t waitMask;                  // the mask while the line waits: hang-up signals let through
+volatile sig_atomic_t resized = 0;  // the terminal's size changed
+bool watchingResizes = false;
+sigset_t waitMask;      // the mask while the line waits: hang-up signals let through
 sigset_t originalMask;  // the mask the program was started with, for the programs it runs
 bool ready = false;
 sigset_t consoleWaitMask;  // the console client's: a resize let through as well
@@ -111,10 +112,7 @@ void KitSignalsForChild() {
 
 void KitSignalsForConsole() {
   HoldHangUps();
-  struct sigaction sa = {};
-  sa.sa_handler = OnResize;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGWINCH, &sa, nullptr);
+  KitResizeSeen();  // starts watching
   // Held like the hang-ups, so that a resize just before a wait still ends it.
   sigset_t block;
   sigemptyset(&block);
@@ -131,7 +129,15 @@ int KitConsoleWait(pollfd* fds, int count, int timeoutMs) {
                consoleReady ? &consoleWaitMask : &waitMask);
 }
 
-bool KitConsoleResized() {
+bool KitResizeSeen() {
+  if (!watchingResizes) {
+    watchingResizes = true;
+    struct sigaction sa = {};
+    sa.sa_handler = OnResize;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;  // a wait for keys still wakes up: ppoll is never restarted
+    sigaction(SIGWINCH, &sa, nullptr);
+  }
   if (!resized) return false;
   resized = 0;
   return true;

@@ -118,7 +118,7 @@ void PosixLocalTime(time_t when, int* hour, int* minute) {
 WatchClientOps WatchClientOs = {PosixIsTerminal,
                                 KitSignalsForConsole,
                                 KitHangUpSeen,
-                                KitConsoleResized,
+                                KitResizeSeen,
                                 TtyMakeRaw,
                                 TtyRestore,
                                 TtySize,

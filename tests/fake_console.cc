@@ -66,11 +66,16 @@ void FakeRemoveOurs(const char* path, uint64_t) {
   FakeConsole.files.erase(path);
 }
 
-bool FakeReadSmall(const char* path, char* text, size_t size) {
-  auto found = FakeConsole.files.find(path);
-  if (found == FakeConsole.files.end() || found->second.empty()) return false;
+bool ReadFrom(const std::map<std::string, std::string>& files, const char* path, char* text,
+              size_t size) {
+  auto found = files.find(path);
+  if (found == files.end() || found->second.empty()) return false;
   KitCopy(text, size, found->second.c_str());
   return true;
+}
+
+bool FakeReadSmall(const char* path, char* text, size_t size) {
+  return ReadFrom(FakeConsole.files, path, text, size);
 }
 
 long FakeProcess() {
@@ -249,10 +254,7 @@ void ClientSend(int, const uint8_t* data, size_t length) {
 void ClientClose(int) {}
 
 bool ClientReadSmall(const char* path, char* text, size_t size) {
-  auto found = FakeClient.files.find(path);
-  if (found == FakeClient.files.end() || found->second.empty()) return false;
-  KitCopy(text, size, found->second.c_str());
-  return true;
+  return ReadFrom(FakeClient.files, path, text, size);
 }
 
 uid_t ClientUser() {
