@@ -1,6 +1,6 @@
 // Watching a node from another terminal: the console protocol, its bounded queue, the node
 // state file and the checks on the console's directory and peers. Plain logic, no system calls;
-// the server (kit/watch_server_posix.cc) and the client (kit/watch_client_posix.cc) use it.
+// the server (kit/watch_server.cc) and the client (kit/watch_client.cc) use it.
 //
 // The server sends frames: a type byte, a 16-bit little-endian payload length, the payload.
 //   'H' hello: "GW1" and the node (2 bytes, little-endian)

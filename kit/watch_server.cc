@@ -16,6 +16,8 @@
 #include "kit/watch.h"
 #include "kit/watch_os.h"
 
+static_assert(WatchWaitFdMax <= KitLineWaitAlsoMax, "the line's wait must watch them all");
+
 namespace {
 
 struct Server {

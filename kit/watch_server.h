@@ -1,4 +1,4 @@
-// The node's console socket, as the door's kernel sees it (kit/watch_server_posix.cc).
+// The node's console, as the door's kernel sees it (kit/watch_server.cc).
 #ifndef GATEWELL_KIT_WATCH_SERVER_H
 #define GATEWELL_KIT_WATCH_SERVER_H
 
@@ -9,8 +9,9 @@
 constexpr int WatchWaitFdMax = 2;
 constexpr int WatchKeysMax = 256;  // the console's keys held for one pass
 
-// Before the kernel's wait: sends the console what changed and gives the descriptors to wait
-// on as well (the listening socket, the console). Opens the node's console at the first call.
+// Before the kernel's wait: sends the console what changed and gives the descriptors for the
+// line's wait to watch as well (the listening socket, the console). Opens the node's console
+// at the first call.
 int WatchWaitFds(pollfd* fds, int max);
 // After the wait: which of them are ready.
 void WatchWaitDone(const pollfd* fds, int count);
