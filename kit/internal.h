@@ -88,8 +88,10 @@ uint8_t KitWaitKey();
 
 // Keys typed ahead, a ring owned by kit/keyring.cc. A key pushed counts as the caller's activity;
 // a key that finds the ring full is dropped.
-// The keys a pass of the kernel leaves for the door, in order: rung while there is room.
-void KitInputTake(const uint8_t* keys, int count);
+// The keys a pass of the kernel leaves for the door, in order: rung while there is room. The
+// pass counts as the caller's activity when it left keys or when active: a sysop key typed, or
+// the sysop holding the call (chat, the shell), which keeps the inactivity time-out away.
+void KitInputTake(const uint8_t* keys, int count, bool active);
 void KitPushKey(uint8_t key);
 bool KitKeyWaiting();
 uint8_t KitPeekKey();  // 0 when none waits

@@ -43,8 +43,8 @@ void KitInputReset() {
   inactivityWarned = false;
 }
 
-void KitInputTake(const uint8_t* keys, int count) {
-  if (count > 0) KitActivity();  // a key the full ring drops is activity too
+void KitInputTake(const uint8_t* keys, int count, bool active) {
+  if (active || count > 0) KitActivity();  // a key the full ring drops is activity too
   for (int i = 0; i < count && KitKeyRoom() > 0; ++i) KitPushKey(keys[i]);
 }
 

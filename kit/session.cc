@@ -361,17 +361,20 @@ void ServicePass(int timeoutMs) {
   // The door's keys of this pass: the console's typed keys and an Escape of the last read may
   // come with the line's.
   uint8_t keys[WatchKeysMax + sizeof buffer + 1];
+  bool held = SysopChatting();
+  bool typed;  // a key of the local keyboard or the console, a sysop's too
   if (KitControl.LocalCall) {
+    typed = n > 0;
     n = SysopFilterKeys(buffer, n, keys, sizeof keys);
     KitCheckLine();
     ActOnExitRequest();
     SysopService();
   } else {
-    n = WatchService(buffer, n, keys, sizeof keys);
+    n = WatchService(buffer, n, keys, sizeof keys, &typed);
     KitCheckLine();
     ActOnExitRequest();
   }
-  KitInputTake(keys, n);
+  KitInputTake(keys, n, typed || held || SysopChatting());
   CheckLimits();
 }
 

@@ -66,7 +66,6 @@ void StopClock() {
 
 void HoldClock() {
   KitSetMinuteStartMs(KitOs.MonotonicMs());
-  KitActivity();
 }
 
 void StartClock() {
@@ -225,7 +224,6 @@ void ComposeStatus(bool console) {
 int SysopFilterKeys(const uint8_t* keys, int count, uint8_t* out, int size) {
   Sink sink = {out, 0, size};
   KitKeyRead read = KeyDecoderRead(keys, count, KitOs.MonotonicMs());
-  if (count > 0) KitActivity();
   // Decoded a batch at a time, each batch acted on once decoded: a read of any length fits.
   KitKeyEvent events[kEventBatch];
   int n;

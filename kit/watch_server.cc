@@ -248,7 +248,8 @@ void WatchWaitDone(const pollfd* fds, int count) {
   }
 }
 
-int WatchService(const uint8_t* keys, int count, uint8_t* out, int size) {
+int WatchService(const uint8_t* keys, int count, uint8_t* out, int size, bool* consoleTyped) {
+  *consoleTyped = false;
   if (!server.started) {
     int n = count < 0 ? 0 : count < size ? count : size;
     memcpy(out, keys, static_cast<size_t>(n));
@@ -272,6 +273,7 @@ int WatchService(const uint8_t* keys, int count, uint8_t* out, int size) {
   int typedCount = server.keyCount;
   memcpy(typed, server.keys, static_cast<size_t>(typedCount));
   server.keyCount = 0;
+  *consoleTyped = typedCount > 0;
   // The console's keys go ahead of the line's of the same pass.
   int used = SysopFilterKeys(typed, typedCount, out, size);
   if (KitExitRequested(nullptr) || KitLineIsDead()) return used;  // the kernel ends the run

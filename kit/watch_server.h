@@ -17,8 +17,9 @@ int WatchWaitFds(pollfd* fds, int max);
 void WatchWaitDone(const pollfd* fds, int count);
 // After the kernel read the caller's keys (count of them in keys): a console attaching or
 // leaving, the sysop's keys, chat. The keys for the door go into out (size bytes; WatchKeysMax
-// + count + 1 always enough), the console's typed ones first; returns their number.
-int WatchService(const uint8_t* keys, int count, uint8_t* out, int size);
+// + count + 1 always enough), the console's typed ones first; returns their number. consoleTyped:
+// the console's sysop typed a key, which keeps the caller's inactivity time-out away as well.
+int WatchService(const uint8_t* keys, int count, uint8_t* out, int size, bool* consoleTyped);
 // The call ends with errorLevel: the console is told; the node's state says "in a door" after
 // 200, and is removed otherwise.
 void WatchExit(int errorLevel);

@@ -234,6 +234,18 @@ TEST_F(SysopTest, KeyboardOffKeepsTheKeysFromTheDoor) {
   EXPECT_EQ(KitControl.MinutesLeft, 46);  // sysop keys work all the same
 }
 
+// A sysop key keeps the inactivity time-out away like the caller's keys, though the door gets
+// no key of it.
+TEST_F(SysopTest, SysopKeysAreActivity) {
+  KitControl.InactivityTimeout = 1000;
+  Fake.Advance(200000);
+  Fake.Type("\033[A");
+  KitService(0);
+  EXPECT_EQ(KitLastActivityMs(), Fake.ms);
+  EXPECT_FALSE(KitKeyWaiting());
+  EXPECT_EQ(KitControl.MinutesLeft, 43);  // three minutes ran, the key gave one more
+}
+
 TEST_F(SysopTest, MinutesStayWithinTheirRange) {
   KitControl.MinutesLeft = INT16_MAX;
   Filter({{"\033[A", 0}});
