@@ -793,6 +793,14 @@ TEST_F(Watched, AnUnsafeConsoleDirectoryIsRefusedAndTheCallGoesOn) {
   }
 }
 
+TEST_F(Watched, ARunThatEndsWithACriticalErrorAtTheStartLeavesNoConsoleBehind) {
+  DoorRun caller(Caller({}, {"/D:" + (dir / "NOTHERE.SYS")}));
+  EXPECT_TRUE(caller.WaitFor("Unable to read door information (drop) file."));
+  EXPECT_EQ(caller.Finish(8000), 0);  // after the last word's hold
+  EXPECT_FALSE(FileThere(Con() + "/node1.sock"));
+  EXPECT_FALSE(FileThere(Con() + "/node1.state"));
+}
+
 TEST(ConsoleNodes, ListsLiveCallersAndIgnoresStaleStateFiles) {
   TempDir con;
   auto state = [&](int node, long pid, const char* where, const char* door) {
