@@ -77,6 +77,13 @@ void KitBoundWrite(int milliseconds);
 // In a child before exec: default dispositions and the mask the program was started with, the
 // hang-up signals let through.
 void KitSignalsForChild();
+// While a program of the sysop's has the terminal, the keys' signals (Ctrl-C, Ctrl-\, Ctrl-Z)
+// reach the whole process group: they are the program's, so this process ignores them, and
+// takes them back as they were after.
+void KitKeySignalsToChild(bool child);
+// Makes this process group the terminal's foreground again, where a terminal is on standard
+// input.
+void KitTakeForeground();
 // True once after each change of the terminal's size; the first call starts watching.
 bool KitResizeSeen();
 // The console client's signals: a hang-up or termination (KitHangUpSeen) and a resize of its

@@ -1,5 +1,4 @@
 // The terminal beyond the caller's line: the sysop's shell on it and its size.
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,14 +24,7 @@ namespace {
 }
 
 void PosixRunShell(const char* program) {
-  // Keys such as Ctrl-C now make signals for the whole process group: they are the shell's.
-  struct sigaction ignore = {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  struct sigaction oldInt, oldQuit, oldStop;
-  sigaction(SIGINT, &ignore, &oldInt);
-  sigaction(SIGQUIT, &ignore, &oldQuit);
-  sigaction(SIGTSTP, &ignore, &oldStop);
+  KitKeySignalsToChild(true);
   pid_t child = fork();
   if (child == 0) ExecShell(program);
   if (child > 0) {
@@ -40,17 +32,10 @@ void PosixRunShell(const char* program) {
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
   }
-  sigaction(SIGINT, &oldInt, nullptr);
-  sigaction(SIGQUIT, &oldQuit, nullptr);
-  sigaction(SIGTSTP, &oldStop, nullptr);
+  KitKeySignalsToChild(false);
   // A job-control shell that was killed leaves the terminal to its dead process group: take it
   // back, or every read would fail as if the line were gone.
-  if (isatty(STDIN_FILENO)) {
-    struct sigaction oldTtou;
-    sigaction(SIGTTOU, &ignore, &oldTtou);
-    if (tcgetpgrp(STDIN_FILENO) != getpgrp()) tcsetpgrp(STDIN_FILENO, getpgrp());
-    sigaction(SIGTTOU, &oldTtou, nullptr);
-  }
+  KitTakeForeground();
 }
 
 bool PosixTerminalSize(int* rows, int* columns) {

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <initializer_list>
 
@@ -21,6 +22,9 @@ sigset_t originalMask;  // the mask the program was started with, for the progra
 bool ready = false;
 sigset_t consoleWaitMask;  // the console client's: a resize let through as well
 bool consoleReady = false;
+// The keys' signals, and what they did before a program of the sysop's took the terminal.
+constexpr int kKeySignals[] = {SIGINT, SIGQUIT, SIGTSTP};
+struct sigaction keySignalsBefore[3];
 
 void OnHangUp(int) {
   hangUpSeen = 1;
@@ -108,6 +112,30 @@ void KitSignalsForChild() {
   sigdelset(&mask, SIGHUP);
   sigdelset(&mask, SIGTERM);
   sigprocmask(SIG_SETMASK, &mask, nullptr);
+}
+
+void KitKeySignalsToChild(bool child) {
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (size_t i = 0; i < sizeof kKeySignals / sizeof kKeySignals[0]; ++i) {
+    if (child) {
+      sigaction(kKeySignals[i], &ignore, &keySignalsBefore[i]);
+    } else {
+      sigaction(kKeySignals[i], &keySignalsBefore[i], nullptr);
+    }
+  }
+}
+
+void KitTakeForeground() {
+  if (!isatty(STDIN_FILENO)) return;
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction oldTtou;
+  sigaction(SIGTTOU, &ignore, &oldTtou);
+  if (tcgetpgrp(STDIN_FILENO) != getpgrp()) tcsetpgrp(STDIN_FILENO, getpgrp());
+  sigaction(SIGTTOU, &oldTtou, nullptr);
 }
 
 void KitSignalsForConsole() {
