@@ -59,11 +59,7 @@ int PosixConnect(const char* path, WatchPeer* peer) {
     errno = error;
     return -1;
   }
-  ucred credentials = {};
-  socklen_t size = sizeof credentials;
-  peer->known = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0;
-  peer->uid = credentials.uid;
-  peer->pid = credentials.pid;
+  WatchPeerOf(fd, peer);
   return fd;
 }
 

@@ -26,5 +26,8 @@ bool WatchProcessAlive(long pid, unsigned long long start);
 // A state file's text, read whole without following a link (size - 1 bytes at most, terminated);
 // false when it cannot be read or is empty.
 bool WatchReadSmall(const char* path, char* text, size_t size);
+// Who is at the other end of a connected Unix socket, as the kernel says.
+struct WatchPeer;
+void WatchPeerOf(int fd, WatchPeer* peer);
 
 #endif

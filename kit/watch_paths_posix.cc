@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "kit/kit.h"
 #include "kit/watch.h"
+#include "kit/watch_os.h"
 #include "kit/watch_paths.h"
 
 namespace {
@@ -91,4 +93,12 @@ bool WatchReadSmall(const char* path, char* text, size_t size) {
   if (n <= 0) return false;
   text[n] = '\0';
   return true;
+}
+
+void WatchPeerOf(int fd, WatchPeer* peer) {
+  ucred credentials = {};
+  socklen_t size = sizeof credentials;
+  peer->known = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0;
+  peer->uid = credentials.uid;
+  peer->pid = credentials.pid;
 }

@@ -54,11 +54,7 @@ int PosixListen(const char* path, uint64_t* file) {
 int PosixAccept(int listenFd, WatchPeer* peer) {
   int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
   if (fd < 0) return Again() || errno == ECONNABORTED ? -1 : -2;
-  ucred credentials = {};
-  socklen_t size = sizeof credentials;
-  peer->known = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0;
-  peer->uid = credentials.uid;
-  peer->pid = credentials.pid;
+  WatchPeerOf(fd, peer);
   return fd;
 }
 
