@@ -79,6 +79,11 @@ void KitCheckLine();
 void KitFlush();
 // Services the kit once, waiting up to timeoutMs for keys: line, carrier, time, inactivity.
 void KitService(int timeoutMs);
+// The keys of a remote call's pass as the node's console has them: the console's typed keys
+// first, its sysop keys acted on, then the caller's count keys (none while the console's sysop
+// chats or has the keyboard off). The door's keys go into out (size bytes; WatchKeysMax + count
+// + 1 always enough), their number returned; consoleTyped: the console's sysop typed a key.
+int KitConsoleKeys(const uint8_t* keys, int count, uint8_t* out, int size, bool* consoleTyped);
 // Writes what waits and takes the keys already on their way, without waiting.
 void KitPollKeys();
 // KitService without writing what waits in the output buffer first.

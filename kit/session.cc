@@ -336,6 +336,54 @@ void KitService(int timeoutMs) {
 
 namespace {
 
+// The door's chat hooks, run here where the sysop's keys stopped for them; the rest of their read
+// goes on after each.
+void RunChatHooks(uint8_t* out, int size, int* used) {
+  for (SysopHook hook; (hook = SysopTakeHook()) != SysopHook::None;) {
+    void (*run)() =
+        hook == SysopHook::BeforeChat ? KitControl.BeforeChatHook : KitControl.AfterChatHook;
+    if (run) run();
+    SysopHookDone(hook);
+    *used += SysopResumeKeys(out + *used, size - *used);
+  }
+}
+
+}  // namespace
+
+int KitConsoleKeys(const uint8_t* keys, int count, uint8_t* out, int size, bool* consoleTyped) {
+  *consoleTyped = false;
+  if (!WatchRunning()) {
+    int n = count < 0 ? 0 : count < size ? count : size;
+    memcpy(out, keys, static_cast<size_t>(n));
+    return n;
+  }
+  uint8_t typed[WatchKeysMax];
+  bool lost;
+  int typedCount = WatchTakeKeys(typed, &lost);
+  int used = 0;
+  if (lost) {
+    SysopEndChat();  // as if the sysop pressed Escape
+    RunChatHooks(out, size, &used);
+  }
+  if (SysopChatting()) {
+    SysopChatCallerKeys(keys, count);
+    count = 0;
+  } else if (SysopKeyboardOff()) {
+    count = 0;
+  }
+  *consoleTyped = typedCount > 0;
+  // Also with no keys: an Escape the console left open times out here, or the kernel's wait
+  // would stay cut short for it. The console's keys go ahead of the line's of the same pass.
+  used += SysopFilterKeys(typed, typedCount, out + used, size - used);
+  RunChatHooks(out, size, &used);
+  if (KitExitRequested(nullptr) || KitLineIsDead()) return used;  // the kernel ends the run
+  for (int i = 0; i < count && used < size; ++i) out[used++] = keys[i];
+  WatchAfterKeys();
+  return used;
+}
+
+namespace {
+
 // One pass of the kernel: the limits, the line's keys, the sysop's keys and the console's, the
 // key ring.
 void ServicePass(int timeoutMs) {
@@ -366,11 +414,12 @@ void ServicePass(int timeoutMs) {
   if (KitControl.LocalCall) {
     typed = n > 0;
     n = SysopFilterKeys(buffer, n, keys, sizeof keys);
+    RunChatHooks(keys, sizeof keys, &n);
     KitCheckLine();
     ActOnExitRequest();
     SysopService();
   } else {
-    n = WatchService(buffer, n, keys, sizeof keys, &typed);
+    n = KitConsoleKeys(buffer, n, keys, sizeof keys, &typed);
     KitCheckLine();
     ActOnExitRequest();
   }

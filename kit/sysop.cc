@@ -32,6 +32,7 @@ namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 constexpr int kEventBatch = 64;
+constexpr int kReadMax = 1024;  // bytes of one read kept while a chat hook runs
 constexpr int kHangUpLevel = 2;
 constexpr int kBackToBbsLevel = 5;
 constexpr char kChatBegins[] = "\r\nChat with the sysop.\r\n\r\n";
@@ -45,6 +46,15 @@ struct SysopState {
   uint8_t attributeBeforeChat;
   int64_t minuteOffset;  // how far into its minute the caller's clock was when it stopped
   bool terminalReady;
+  SysopHook hookDue;
+  // A read stopped where a chat hook is due: its events decoded but not yet acted on, and its
+  // bytes not yet decoded, in a copy of its own.
+  bool paused;
+  KitKeyRead read;
+  KitKeyEvent events[kEventBatch];
+  int eventNext, eventCount;
+  bool decodedAll;
+  uint8_t bytes[kReadMax];
 };
 
 SysopState sysop;
@@ -86,15 +96,24 @@ void ChatEcho(uint8_t key, uint8_t colour) {
   }
 }
 
+void ChatBanner() {
+  KitSendAttribute(KitControl.ChatSysopColour);
+  KitOutputText(kChatBegins);
+}
+
+// The door's hooks are the kernel's to run: where the door has one, the read stops here until
+// it ran (SysopTakeHook); the chat's banner follows the hook before it.
 void ChatBegin() {
   // Keys typed before Alt-C in this read stay in the sink: the kernel rings them before the
   // chat's passes, so they go ahead of anything typed after the chat.
   sysop.chat = true;
   sysop.attributeBeforeChat = KitLocalScreen()->attribute;
   StopClock();
-  if (KitControl.BeforeChatHook) KitControl.BeforeChatHook();
-  KitSendAttribute(KitControl.ChatSysopColour);
-  KitOutputText(kChatBegins);
+  if (KitControl.BeforeChatHook) {
+    sysop.hookDue = SysopHook::BeforeChat;
+  } else {
+    ChatBanner();
+  }
 }
 
 void ChatEnd() {
@@ -103,7 +122,7 @@ void ChatEnd() {
   KitSendAttribute(sysop.attributeBeforeChat);
   sysop.chat = false;
   StartClock();
-  if (KitControl.AfterChatHook) KitControl.AfterChatHook();
+  if (KitControl.AfterChatHook) sysop.hookDue = SysopHook::AfterChat;
 }
 
 // A caller's key; early when it belongs before everything of the current read. In chat an
@@ -219,27 +238,67 @@ void ComposeStatus(bool console) {
   }
 }
 
+// Acts on the read's events, decoded a batch at a time (a read of any length fits), until the
+// read is done, the run is to end or a chat hook is due.
+void ActOnRead(Sink* sink) {
+  for (;;) {
+    if (sysop.eventNext == sysop.eventCount) {
+      if (sysop.decodedAll) break;
+      int n = 0;
+      while (n < kEventBatch && KeyDecoderNext(&sysop.decoder, &sysop.read, &sysop.events[n])) ++n;
+      sysop.eventNext = 0;
+      sysop.eventCount = n;
+      sysop.decodedAll = n < kEventBatch;
+      if (n == 0) break;
+    }
+    // An exit asked for or a line that ended stops the read: the kernel ends the run next.
+    if (KitExitRequested(nullptr) || KitLineIsDead()) break;
+    const KitKeyEvent& event = sysop.events[sysop.eventNext++];
+    if (event.sysop) {
+      Act(event.action);
+    } else {
+      CallerKey(event.key, event.early, sink);
+    }
+    if (sysop.hookDue != SysopHook::None) {
+      // The rest of the read waits in a copy: the kernel's buffer is the next read's.
+      int left = sysop.read.count - sysop.read.used;
+      if (left > kReadMax) left = kReadMax;
+      memcpy(sysop.bytes, sysop.read.bytes + sysop.read.used, static_cast<size_t>(left));
+      sysop.read.bytes = sysop.bytes;
+      sysop.read.count = left;
+      sysop.read.used = 0;
+      sysop.paused = true;
+      return;
+    }
+  }
+  sysop.paused = false;
+}
+
 }  // namespace
 
 int SysopFilterKeys(const uint8_t* keys, int count, uint8_t* out, int size) {
   Sink sink = {out, 0, size};
-  KitKeyRead read = KeyDecoderRead(keys, count, KitOs.MonotonicMs());
-  // Decoded a batch at a time, each batch acted on once decoded: a read of any length fits.
-  KitKeyEvent events[kEventBatch];
-  int n;
-  do {
-    for (n = 0; n < kEventBatch && KeyDecoderNext(&sysop.decoder, &read, &events[n]);) ++n;
-    for (int i = 0; i < n; ++i) {
-      // An exit asked for or a line that ended stops the read: the kernel ends the run next.
-      if (KitExitRequested(nullptr) || KitLineIsDead()) return sink.used;
-      if (events[i].sysop) {
-        Act(events[i].action);
-      } else {
-        CallerKey(events[i].key, events[i].early, &sink);
-      }
-    }
-  } while (n == kEventBatch);
+  sysop.read = KeyDecoderRead(keys, count, KitOs.MonotonicMs());
+  sysop.eventNext = sysop.eventCount = 0;
+  sysop.decodedAll = false;
+  ActOnRead(&sink);
   return sink.used;
+}
+
+int SysopResumeKeys(uint8_t* out, int size) {
+  Sink sink = {out, 0, size};
+  if (sysop.paused) ActOnRead(&sink);
+  return sink.used;
+}
+
+SysopHook SysopTakeHook() {
+  SysopHook hook = sysop.hookDue;
+  sysop.hookDue = SysopHook::None;
+  return hook;
+}
+
+void SysopHookDone(SysopHook hook) {
+  if (hook == SysopHook::BeforeChat) ChatBanner();
 }
 
 void SysopService() {

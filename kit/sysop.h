@@ -9,7 +9,16 @@
 // acts on them; the caller's keys go into out (size bytes, count + 1 always enough), in order,
 // and their number is returned. A key that belongs before this read (an Escape that nothing
 // followed) comes first.
+// Where the door has a chat hook, the read stops once the chat begins or ends, with the hook due
+// (SysopTakeHook): the kernel runs it, then SysopHookDone, then SysopResumeKeys for the rest.
 int SysopFilterKeys(const uint8_t* keys, int count, uint8_t* out, int size);
+// The rest of a read that stopped for a chat hook, as SysopFilterKeys; 0 when none stopped.
+int SysopResumeKeys(uint8_t* out, int size);
+enum class SysopHook : uint8_t { None, BeforeChat, AfterChat };
+// The chat hook of the door that is due, once; None when none is.
+SysopHook SysopTakeHook();
+// After the kernel ran the hook: what follows it (the chat's banner after the one before).
+void SysopHookDone(SysopHook hook);
 // Called on every pass of the kernel, after SysopFilterKeys: a terminal resize.
 void SysopService();
 // While chat is on, the kernel's passes hold the caller's clock and activity where they are.

@@ -248,39 +248,27 @@ void WatchWaitDone(const pollfd* fds, int count) {
   }
 }
 
-int WatchService(const uint8_t* keys, int count, uint8_t* out, int size, bool* consoleTyped) {
-  *consoleTyped = false;
-  if (!server.started) {
-    int n = count < 0 ? 0 : count < size ? count : size;
-    memcpy(out, keys, static_cast<size_t>(n));
-    return n;
-  }
+bool WatchRunning() {
+  return server.started;
+}
+
+int WatchTakeKeys(uint8_t* typed, bool* lost) {
+  *lost = false;
+  if (!server.started) return 0;
   if (server.listenReady) Accept();
   if (server.consoleReadable) ReadConsole();
-  if (server.lost) {
-    server.lost = false;
-    SysopEndChat();  // as if the sysop pressed Escape
-  }
-  if (SysopChatting()) {
-    SysopChatCallerKeys(keys, count);
-    count = 0;
-  } else if (SysopKeyboardOff()) {
-    count = 0;
-  }
-  // Also with no keys: an Escape the console left open times out here, or the kernel's wait
-  // would stay cut short for it.
-  uint8_t typed[sizeof server.keys];
-  int typedCount = server.keyCount;
-  memcpy(typed, server.keys, static_cast<size_t>(typedCount));
+  *lost = server.lost;
+  server.lost = false;
+  int count = server.keyCount;
+  memcpy(typed, server.keys, static_cast<size_t>(count));
   server.keyCount = 0;
-  *consoleTyped = typedCount > 0;
-  // The console's keys go ahead of the line's of the same pass.
-  int used = SysopFilterKeys(typed, typedCount, out, size);
-  if (KitExitRequested(nullptr) || KitLineIsDead()) return used;  // the kernel ends the run
-  for (int i = 0; i < count && used < size; ++i) out[used++] = keys[i];
+  return count;
+}
+
+void WatchAfterKeys() {
+  if (!server.started) return;
   SysopService();
   Output();
-  return used;
 }
 
 void WatchExit(int errorLevel) {

@@ -15,11 +15,14 @@ constexpr int WatchKeysMax = 256;  // the console's keys held for one pass
 int WatchWaitFds(pollfd* fds, int max);
 // After the wait: which of them are ready.
 void WatchWaitDone(const pollfd* fds, int count);
-// After the kernel read the caller's keys (count of them in keys): a console attaching or
-// leaving, the sysop's keys, chat. The keys for the door go into out (size bytes; WatchKeysMax
-// + count + 1 always enough), the console's typed ones first; returns their number. consoleTyped:
-// the console's sysop typed a key, which keeps the caller's inactivity time-out away as well.
-int WatchService(const uint8_t* keys, int count, uint8_t* out, int size, bool* consoleTyped);
+// A console server runs for this call.
+bool WatchRunning();
+// After the kernel read the caller's keys: a console attaching, the console's bytes read. The
+// console's typed keys of the pass go into typed (WatchKeysMax), their number returned; lost:
+// the console went away, so a chat of its sysop ends. 0 and false when no server runs.
+int WatchTakeKeys(uint8_t* typed, bool* lost);
+// After the kernel acted on the pass's keys: the terminal's size, the console's screen.
+void WatchAfterKeys();
 // The call ends with errorLevel: the console is told; the node's state says "in a door" after
 // 200, and is removed otherwise.
 void WatchExit(int errorLevel);

@@ -47,8 +47,8 @@ class ConsoleServer : public KitTest {
     WatchWaitDone(fds, count);
     uint8_t out[WatchKeysMax + 256 + 1];
     bool typed;
-    int used = WatchService(reinterpret_cast<const uint8_t*>(line.data()),
-                            static_cast<int>(line.size()), out, sizeof out, &typed);
+    int used = KitConsoleKeys(reinterpret_cast<const uint8_t*>(line.data()),
+                              static_cast<int>(line.size()), out, sizeof out, &typed);
     return std::string(reinterpret_cast<char*>(out), static_cast<size_t>(used));
   }
 
