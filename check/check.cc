@@ -9,6 +9,7 @@
 
 #include "kit/kit.h"
 #include "options/options.h"
+#include "sitefiles/shared.h"
 #include "sitefiles/tribbs.h"
 #include "sitefiles/usagelog.h"
 
@@ -198,9 +199,17 @@ void CheckTribbs() {
   if (!Options.R) return;
   char path[sizeof KitControl.BBSDir + 12];
   snprintf(path, sizeof path, "%s\\tribbs.sys", KitControl.BBSDir);
-  FILE* file = KitOpenFile(path, "r");
+  KitFileStatus status = KitFileOk;
+  FILE* file = KitOpenFile(path, "r", &status);
   if (!file) {
-    CheckInfo("tribbs.sys: none in reach now; with /R a call reads %s", path);
+    if (status == KitFileAccessDenied || FileExists(path)) {
+      CheckFinding(CheckSeverity::Warning, path, 0,
+                   "tribbs.sys cannot be read (%s): with /R a call gets RIP only as the drop "
+                   "file says; let the door's user read it (chmod a+r)",
+                   status == KitFileAccessDenied ? "access denied" : KitFileError());
+    } else {
+      CheckInfo("tribbs.sys: none in reach now; with /R a call reads %s", path);
+    }
     return;
   }
   fclose(file);

@@ -246,6 +246,21 @@ TEST_F(CheckSite, DoorListThatCannotBeReadIsAnError) {
   }
 }
 
+// With /R a TRIBBS.SYS that cannot be read is a warning; one that is not there is no finding.
+TEST_F(CheckSite, TribbsSysThatCannotBeReadIsAWarning) {
+  WriteFile(dir / "door.cfg", "BBSDir " + dir.path() + "\r\n");
+  CheckResult none = Check({"/L:DOORS.LST", "/R"});
+  EXPECT_EQ(none.status, 0) << none.output;
+  if (geteuid() == 0) return;  // root reads it anyway
+  WriteFile(dir / "TRIBBS.SYS", "1\r\n");
+  chmod((dir / "TRIBBS.SYS").c_str(), 0);
+  CheckResult denied = Check({"/L:DOORS.LST", "/R"});
+  EXPECT_EQ(denied.status, 1) << denied.output;
+  EXPECT_EQ(denied.Findings(), 1) << denied.output;
+  EXPECT_NE(denied.output.find("tribbs.sys cannot be read (access denied)"), std::string::npos)
+      << denied.output;
+}
+
 TEST_F(CheckSite, DoorsPastTheTableAndRowsPastTheScreen) {
   WriteFile(dir / "DOORS.LST", Doors(100));
   CheckResult r = Check();

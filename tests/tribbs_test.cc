@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "kit/internal.h"
 #include "kit/kit.h"
+#include "kit/platform.h"
+#include "tests/syslog_catcher.h"
 #include "tests/test_helpers.h"
 
 namespace {
@@ -95,6 +99,31 @@ TEST_F(Tribbs, MissingFileChangesNothing) {
   SetCallerTakes(KitGraphicsRip, false);
   ReadTribbsSys();
   EXPECT_FALSE(CallerTakes(KitGraphicsRip));
+}
+
+// One that is there but may not be read changes nothing either, but the sysop learns why.
+TEST_F(Tribbs, UnreadableFileIsToldToTheSysop) {
+  SyslogCatcher log;
+  WriteFile(dir / "TRIBBS.SYS", Nineteen() + "Y\r\n");
+  ScopedTable<KitPlatformOps> os(KitOs);
+  static int (*realOpen)(const char*, int, int);
+  realOpen = KitOs.Open;
+  KitOs.Open = [](const char* path, int flags, int mode) {
+    if (strstr(path, "TRIBBS.SYS")) {
+      errno = EACCES;
+      return -1;
+    }
+    return realOpen(path, flags, mode);
+  };
+  SetCallerTakes(KitGraphicsRip, false);
+  ReadTribbsSys();
+  EXPECT_FALSE(CallerTakes(KitGraphicsRip));
+  std::vector<std::string> lines = log.Take();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("cannot be read (Permission denied): RIP is as the drop file says: "),
+            std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[0].find("tribbs.sys"), std::string::npos) << lines[0];
 }
 
 // The name is BBSDir and "\tribbs.sys" joined as they stand: with or without a closing
