@@ -1,6 +1,5 @@
 #include "fuzz/fuzz_site.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,7 +17,7 @@ size_t keysLeft = 0;
 size_t writeLeft = SIZE_MAX;
 int64_t clockMs = 0;
 
-int FakeReadKeys(uint8_t* buffer, int max, int timeoutMs) {
+int FakeReadBytes(uint8_t* buffer, int max, int timeoutMs) {
   if (keysLeft == 0) return -1;
   // Keys come in short bursts, a pause between them, so the kit sees typed-ahead keys too.
   size_t n = keys[0] % 8;
@@ -63,10 +62,6 @@ void FakeSleep(int milliseconds) {
   clockMs += milliseconds;
 }
 
-int RealOpen(const char* path, int flags, int mode) {
-  return open(path, flags, mode);
-}
-
 [[noreturn]] void FakeTerminate(int errorLevel) {
   throw FuzzExited{errorLevel};
 }
@@ -81,8 +76,9 @@ void FuzzSiteEnter() {
   if (!mkdtemp(dir) || chdir(dir) != 0) abort();
   // Never the fuzzer's terminal: the kit would put it in raw mode.
   if (!freopen("/dev/null", "r", stdin)) abort();
-  KitOs = {FakeReadKeys,   FakeWriteBytes, FakeNow,  FakeMonotonicMs,
-           FakeLocalClock, FakeSleep,      RealOpen, FakeTerminate};
+  KitStreams = {FakeReadBytes, FakeWriteBytes};
+  KitClock = {FakeNow, FakeMonotonicMs, FakeLocalClock, FakeSleep};
+  KitProcess.Terminate = FakeTerminate;
 }
 
 void FuzzWriteFile(const char* name, const uint8_t* data, size_t size) {

@@ -29,7 +29,7 @@ int FuzzRead(uint8_t* buffer, int max, int) {
   memcpy(buffer, keys, n);
   keys += n;
   keysLeft -= n;
-  lastSignMs = KitOs.MonotonicMs();
+  lastSignMs = KitClock.MonotonicMs();
   return static_cast<int>(n);
 }
 
@@ -38,10 +38,10 @@ long FuzzWrite(const uint8_t*, size_t length, int timeoutMs) {
   size_t n = length < roomLeft ? length : roomLeft;
   roomLeft -= n;
   if (n == 0) {
-    KitOs.Sleep(timeoutMs);  // the whole wait passes with nothing taken
+    KitClock.Sleep(timeoutMs);  // the whole wait passes with nothing taken
     return 0;
   }
-  lastSignMs = KitOs.MonotonicMs();
+  lastSignMs = KitClock.MonotonicMs();
   return static_cast<long>(n);
 }
 
@@ -73,11 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KitControl.CustomDropFileRead = true;  // the caller's values are the ones above
   KitStartSession();
   KitControl.InactivityTimeout = kIdleSeconds;
-  KitSetMinuteStartMs(KitOs.MonotonicMs());
+  KitSetMinuteStartMs(KitClock.MonotonicMs());
   KitActivity();
-  lastSignMs = KitOs.MonotonicMs();
+  lastSignMs = KitClock.MonotonicMs();
   LineUse({FuzzRead, FuzzWrite, FuzzPeek, FuzzClose, true}, flags & 1);
-  int64_t start = KitOs.MonotonicMs();
+  int64_t start = KitClock.MonotonicMs();
   FuzzRun([] {
     for (;;) {
       char name[31];
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   });
   LineReset();
-  int64_t end = KitOs.MonotonicMs();
+  int64_t end = KitClock.MonotonicMs();
   // A run ends within its time, and within the inactivity time-out (and the wait's second) of
   // the caller's last sign of life.
   if (end - start > 30 * 60000 + 1000 || end - lastSignMs > kIdleSeconds * 1000 + 1000) abort();

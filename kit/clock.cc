@@ -4,12 +4,12 @@
 
 void KitTimeOfDay(int* hour, int* minute, int* weekday) {
   int w, h, m;
-  KitOs.LocalClock(&w, &h, &m);
+  KitClock.LocalClock(&w, &h, &m);
   if (hour) *hour = h;
   if (minute) *minute = m;
   if (weekday) *weekday = w;
 }
 
 time_t KitCalendarTime() {
-  return KitOs.Now();
+  return KitClock.Now();
 }

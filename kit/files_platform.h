@@ -1,6 +1,6 @@
-// The file-system seam of the drop files: a directory's names, what a file is, its absolute
-// path and replacing it whole. Tests replace these to see or fail the write-back without touching a
-// disk.
+// The file-system seam (kit/files_posix.cc): opening a file, and for the drop files a
+// directory's names, what a file is, its absolute path and replacing it whole. Tests replace
+// these to refuse opens, or to see or fail the write-back without touching a disk.
 #ifndef GATEWELL_KIT_FILES_PLATFORM_H
 #define GATEWELL_KIT_FILES_PLATFORM_H
 
@@ -16,6 +16,8 @@ struct KitFileFacts {
 };
 
 struct KitFileOps {
+  // open(2) on a host path: the descriptor, or -1 with errno.
+  int (*Open)(const char* path, int flags, int mode);
   // Hands each name of the directory ("" is the current one) but "." and ".." to each, in the
   // directory's order; false when it cannot be read.
   bool (*List)(const char* hostDir, void (*each)(const char* name, void* context), void* context);

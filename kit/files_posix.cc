@@ -221,7 +221,7 @@ FILE* OpenWithFlags(const char* dosName, int flags, const char* streamMode, bool
     return nullptr;
   }
   // Not blocking, so that a FIFO in a file's place is refused rather than waited on.
-  int fd = KitOs.Open(path, flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  int fd = KitFileOs.Open(path, flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) {
     *status = StatusOf(errno);
     Failed(strerror(errno));
@@ -241,6 +241,10 @@ FILE* OpenWithFlags(const char* dosName, int flags, const char* streamMode, bool
   *status = f ? KitFileOk : KitFileFailed;
   if (!f) Failed("out of memory");
   return f;
+}
+
+int OpenPath(const char* path, int flags, int mode) {
+  return open(path, flags, mode);
 }
 
 bool ListDirectory(const char* hostDir, void (*each)(const char* name, void* context),
@@ -327,7 +331,7 @@ bool ReplaceWhole(const char* path, const void* data, size_t length, unsigned no
 
 }  // namespace
 
-KitFileOps KitFileOs = {ListDirectory, FileFacts, AbsolutePath, ShownPath, ReplaceWhole};
+KitFileOps KitFileOs = {OpenPath, ListDirectory, FileFacts, AbsolutePath, ShownPath, ReplaceWhole};
 
 bool KitHostPath(const char* dosName, char* path, size_t size) {
   if (!dosName || size == 0) return false;

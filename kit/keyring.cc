@@ -21,7 +21,7 @@ bool inactivityWarned;
 }  // namespace
 
 void KitActivity() {
-  lastKeyMs = KitOs.MonotonicMs();
+  lastKeyMs = KitClock.MonotonicMs();
   inactivityWarned = false;
 }
 

@@ -22,11 +22,11 @@ constexpr size_t kChunk = 256;
 constexpr size_t kAnswersMax = 2 * 256 * 3;
 
 int StreamsRead(uint8_t* buffer, int max, int timeoutMs) {
-  return KitOs.ReadKeys(buffer, max, timeoutMs);
+  return KitStreams.ReadBytes(buffer, max, timeoutMs);
 }
 
 long StreamsWrite(const uint8_t* data, size_t length, int timeoutMs) {
-  return KitOs.WriteBytes(data, length, timeoutMs);
+  return KitStreams.WriteBytes(data, length, timeoutMs);
 }
 
 const KitTransport kStreams = {StreamsRead, StreamsWrite, nullptr, KitLineRestore, false};
@@ -68,7 +68,7 @@ LineResult WriteAll(long (*write)(const uint8_t*, size_t, int), const uint8_t* d
     long n = write(data, length, wait);
     if (n < 0) return LineResult::Gone;
     if (n > 0) {
-      line.takenMs = KitOs.MonotonicMs();
+      line.takenMs = KitClock.MonotonicMs();
       data += n;
       length -= static_cast<size_t>(n);
     } else if (wait == 0) {
@@ -86,7 +86,7 @@ void SendAnswersNow() {
     line.broken = true;
     return;
   }
-  if (n > 0) line.takenMs = KitOs.MonotonicMs();
+  if (n > 0) line.takenMs = KitClock.MonotonicMs();
   line.answersUsed -= static_cast<size_t>(n);
   memmove(line.answers, line.answers + n, line.answersUsed);
 }
@@ -202,7 +202,7 @@ LineResult LineWrite(const uint8_t* data, size_t length) {
 
 bool LineWriteTerminal(const uint8_t* data, size_t length) {
   if (line.terminalFailure != LineResult::Written) return false;
-  line.terminalFailure = WriteAll(KitOs.WriteBytes, data, length);
+  line.terminalFailure = WriteAll(KitStreams.WriteBytes, data, length);
   return line.terminalFailure == LineResult::Written;
 }
 

@@ -10,7 +10,7 @@
 struct KitTransport {
   // Bytes read, 0 when none came within timeoutMs, -1 when the line is gone.
   int (*Read)(uint8_t* buffer, int max, int timeoutMs);
-  // As KitPlatformOps::WriteBytes: the bytes taken within timeoutMs, -1 when the line is gone.
+  // As KitStreamOps::WriteBytes: the bytes taken within timeoutMs, -1 when the line is gone.
   long (*Write)(const uint8_t* data, size_t length, int timeoutMs);
   // The next byte when one is there already, left in place: true; null when it cannot look.
   bool (*Peek)(uint8_t* byte);

@@ -1,13 +1,11 @@
-// The caller's line on standard input and output, the clock and the process: the line's poll;
-// the terminal's raw mode is kit/tty_posix.cc's.
-#include <fcntl.h>
+// The caller's line on standard input and output: the line's poll; the terminal's raw mode is
+// kit/tty_posix.cc's.
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 
 #include "kit/kit.h"
 #include "kit/platform.h"
@@ -37,7 +35,7 @@ int WaitForKeys(pollfd* line, int timeoutMs) {
   return r;
 }
 
-int PosixReadKeys(uint8_t* buffer, int max, int timeoutMs) {
+int PosixReadBytes(uint8_t* buffer, int max, int timeoutMs) {
   if (KitHangUpSeen()) return -1;
   pollfd p = {STDIN_FILENO, POLLIN, 0};
   int r = WaitForKeys(&p, timeoutMs);
@@ -57,10 +55,10 @@ int PosixReadKeys(uint8_t* buffer, int max, int timeoutMs) {
 // and the timer breaks it off when the caller takes less than it was given.
 long PosixWriteBytes(const uint8_t* data, size_t length, int timeoutMs) {
   if (KitHangUpSeen()) return -1;
-  int64_t end = KitOs.MonotonicMs() + timeoutMs;
+  int64_t end = KitClock.MonotonicMs() + timeoutMs;
   size_t done = 0;
   while (done < length) {
-    int64_t left = end - KitOs.MonotonicMs();
+    int64_t left = end - KitClock.MonotonicMs();
     pollfd p = {STDOUT_FILENO, POLLOUT, 0};
     int ready = KitWaitWithHangUps(&p, 1, left > 0 ? static_cast<int>(left) : 0);
     if (KitHangUpSeen()) return -1;
@@ -77,42 +75,9 @@ long PosixWriteBytes(const uint8_t* data, size_t length, int timeoutMs) {
     if (KitHangUpSeen()) return -1;
     if (n < 0 && errno != EINTR && errno != EAGAIN) return -1;
     if (n > 0) done += static_cast<size_t>(n);
-    if (KitOs.MonotonicMs() >= end) break;
+    if (KitClock.MonotonicMs() >= end) break;
   }
   return static_cast<long>(done);
-}
-
-time_t PosixNow() {
-  return time(nullptr);
-}
-
-int64_t PosixMonotonicMs() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-void PosixLocalClock(int* weekday, int* hour, int* minute) {
-  time_t now = time(nullptr);
-  tm local;
-  localtime_r(&now, &local);
-  *weekday = local.tm_wday;
-  *hour = local.tm_hour;
-  *minute = local.tm_min;
-}
-
-void PosixSleep(int milliseconds) {
-  timespec t = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-  }
-}
-
-int PosixOpen(const char* path, int flags, int mode) {
-  return open(path, flags, mode);
-}
-
-[[noreturn]] void PosixTerminate(int errorLevel) {
-  exit(errorLevel);
 }
 
 void RestoreAtExit() {
@@ -121,8 +86,7 @@ void RestoreAtExit() {
 
 }  // namespace
 
-KitPlatformOps KitOs = {PosixReadKeys,   PosixWriteBytes, PosixNow,  PosixMonotonicMs,
-                        PosixLocalClock, PosixSleep,      PosixOpen, PosixTerminate};
+KitStreamOps KitStreams = {PosixReadBytes, PosixWriteBytes};
 
 int KitLineWait(int fd, short events, int timeoutMs) {
   if (KitHangUpSeen()) return -1;

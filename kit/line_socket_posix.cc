@@ -33,7 +33,7 @@ int SocketRead(uint8_t* buffer, int max, int timeoutMs) {
 
 long SocketWrite(const uint8_t* data, size_t length, int timeoutMs) {
   if (socketFd < 0) return -1;
-  int64_t end = KitOs.MonotonicMs() + timeoutMs;
+  int64_t end = KitClock.MonotonicMs() + timeoutMs;
   size_t done = 0;
   while (done < length) {
     // MSG_NOSIGNAL: a caller who hung up is a failed write, never a SIGPIPE.
@@ -44,7 +44,7 @@ long SocketWrite(const uint8_t* data, size_t length, int timeoutMs) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return -1;
-    int64_t left = end - KitOs.MonotonicMs();
+    int64_t left = end - KitClock.MonotonicMs();
     if (left <= 0) break;
     int ready = KitLineWait(socketFd, POLLOUT, static_cast<int>(left));
     if (ready < 0) return -1;

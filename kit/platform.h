@@ -1,5 +1,7 @@
-// The seam between the kit and the operating system: the caller's line, the clock, opening
-// files and ending the process. Tests replace these to control keys, carrier, time and access.
+// The kit's seams to the operating system, one table a subject, each filled by its platform
+// file: the caller's bytes on the standard streams, the clocks, the process and the terminal
+// (files are kit/files_platform.h's). Tests replace them to control keys, carrier, time and
+// the exit.
 #ifndef GATEWELL_KIT_PLATFORM_H
 #define GATEWELL_KIT_PLATFORM_H
 
@@ -7,28 +9,35 @@
 #include <cstdint>
 #include <ctime>
 
-struct KitPlatformOps {
-  // Keys from standard input: bytes read, 0 when none came within timeoutMs, -1 when the line
-  // is gone (end of file, hang-up, SIGTERM).
-  int (*ReadKeys)(uint8_t* buffer, int max, int timeoutMs);
+// The caller's line on standard input and output (kit/line_posix.cc).
+struct KitStreamOps {
+  // Bytes from standard input: how many were read, 0 when none came within timeoutMs, -1 when
+  // the line is gone (end of file, hang-up, SIGTERM).
+  int (*ReadBytes)(uint8_t* buffer, int max, int timeoutMs);
   // Bytes to standard output: how many the line took within timeoutMs (fewer than length, 0
   // when the caller reads nothing), -1 when the line is gone.
   long (*WriteBytes)(const uint8_t* data, size_t length, int timeoutMs);
+};
+
+extern KitStreamOps KitStreams;
+
+// The clocks (kit/clock_posix.cc): the calendar, a monotonic clock for every wait and time-out,
+// the local weekday and time of day, and a pause.
+struct KitClockOps {
   time_t (*Now)();
   int64_t (*MonotonicMs)();
   void (*LocalClock)(int* weekday, int* hour, int* minute);
   void (*Sleep)(int milliseconds);
-  int (*Open)(const char* path, int flags, int mode);
-  void (*Terminate)(int errorLevel);  // never returns (a test's fake throws)
 };
 
-extern KitPlatformOps KitOs;
+extern KitClockOps KitClock;
 
 // The process (kit/process_posix.cc).
 struct KitProcessOps {
   bool (*CurrentDir)(char* dir, size_t size);    // false (and "") when not known
   const char* (*Environment)(const char* name);  // null when not set
   bool (*ChangeDir)(const char* path);
+  void (*Terminate)(int errorLevel);  // never returns (a test's fake throws)
 };
 
 extern KitProcessOps KitProcess;

@@ -75,7 +75,7 @@ void NothingToPutBack() {}
 // given has stopped the preview.
 bool WriteOut(const char* data, size_t length, int timeoutMs) {
   while (length > 0) {
-    long n = KitOs.WriteBytes(reinterpret_cast<const uint8_t*>(data), length, timeoutMs);
+    long n = KitStreams.WriteBytes(reinterpret_cast<const uint8_t*>(data), length, timeoutMs);
     if (n <= 0) return false;
     data += n;
     length -= static_cast<size_t>(n);
@@ -116,7 +116,7 @@ void KitPreviewStart() {
   KitControl.ScreenClearing = false;
   if (KitControl.MinutesLeft <= 0) KitControl.MinutesLeft = 60;
   if (KitControl.InactivityTimeout == 0) KitControl.InactivityTimeout = 200;
-  KitSetMinuteStartMs(KitOs.MonotonicMs());
+  KitSetMinuteStartMs(KitClock.MonotonicMs());
   KitActivity();
   KitLineAlive();
   ScreenReset(KitLocalScreen());

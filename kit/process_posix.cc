@@ -1,4 +1,4 @@
-// The process's working directory and environment.
+// The process's working directory, its environment and its end.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -21,6 +21,10 @@ bool PosixChangeDir(const char* path) {
   return chdir(path) == 0;
 }
 
+[[noreturn]] void PosixTerminate(int errorLevel) {
+  exit(errorLevel);
+}
+
 }  // namespace
 
-KitProcessOps KitProcess = {PosixCurrentDir, PosixEnvironment, PosixChangeDir};
+KitProcessOps KitProcess = {PosixCurrentDir, PosixEnvironment, PosixChangeDir, PosixTerminate};

@@ -31,7 +31,7 @@ struct SessionState {
 SessionState session;
 
 [[noreturn]] void Terminate(int errorLevel) {
-  KitOs.Terminate(errorLevel);
+  KitProcess.Terminate(errorLevel);
   abort();  // a Terminate that returned
 }
 
@@ -47,8 +47,8 @@ constexpr int kHoldMs = 3000;  // a last word stays on the caller's screen this 
 // key comes, the caller hangs up or kHoldMs pass. Nothing to wait for where no screen is.
 void HoldLastWord() {
   if (!LineIsScreen()) return;
-  int64_t end = KitOs.MonotonicMs() + kHoldMs;
-  for (int64_t left = kHoldMs; left > 0; left = end - KitOs.MonotonicMs()) {
+  int64_t end = KitClock.MonotonicMs() + kHoldMs;
+  for (int64_t left = kHoldMs; left > 0; left = end - KitClock.MonotonicMs()) {
     uint8_t key;
     if (LineRead(&key, 1, static_cast<int>(left < kMaxWaitMs ? left : kMaxWaitMs)) != 0) return;
   }
@@ -120,7 +120,7 @@ void Warn(const char* text) {
 }
 
 void CheckLimits() {
-  int64_t now = KitOs.MonotonicMs();
+  int64_t now = KitClock.MonotonicMs();
   while (now - KitMinuteStartMs() >= 60000) {
     KitSetMinuteStartMs(KitMinuteStartMs() + 60000);
     --KitControl.MinutesLeft;
@@ -152,7 +152,7 @@ void CheckLimits() {
 
 // How long the kernel may block before a limit needs looking at.
 int WaitBudget(int timeoutMs) {
-  int64_t now = KitOs.MonotonicMs();
+  int64_t now = KitClock.MonotonicMs();
   int64_t budget = timeoutMs < 0 ? kMaxWaitMs : timeoutMs;
   int64_t minute = KitMinuteStartMs() + 60000 - now;
   int64_t limit = static_cast<int64_t>(KitControl.InactivityTimeout) * 1000;
@@ -282,15 +282,15 @@ void KitStartSession() {
     CriticalError("Unable to open the caller's line.", "", why, false);
   session.lineOpen = true;
   session.startRefused = KitControl.MinutesLeft <= 0;
-  KitSetMinuteStartMs(KitOs.MonotonicMs());
+  KitSetMinuteStartMs(KitClock.MonotonicMs());
   KitActivity();
   if (KitControl.LocalCall) ConsoleInvalidate(KitLocalScreen());
 }
 
 void KitHoldLine(int milliseconds) {
-  int64_t end = KitOs.MonotonicMs() + milliseconds;
+  int64_t end = KitClock.MonotonicMs() + milliseconds;
   for (int64_t left = milliseconds; left > 0 && !KitKeyWaiting();
-       left = end - KitOs.MonotonicMs()) {
+       left = end - KitClock.MonotonicMs()) {
     KitService(static_cast<int>(left < kMaxWaitMs ? left : kMaxWaitMs));
   }
 }
@@ -471,5 +471,5 @@ void KitExit(int errorLevel, bool hangUp) {
 
 void KitPause(int milliseconds) {
   KitFlush();
-  KitOs.Sleep(milliseconds);
+  KitClock.Sleep(milliseconds);
 }

@@ -72,7 +72,7 @@ void KitLineBroke() {
 
 void KitLineStalled() {
   facts.lineDead = true;
-  facts.lineLevel = KitOs.MonotonicMs() >= TimeEndMs() ? 3 : 4;
+  facts.lineLevel = KitClock.MonotonicMs() >= TimeEndMs() ? 3 : 4;
 }
 
 int64_t KitMinuteStartMs() {
@@ -88,7 +88,7 @@ int KitWriteWaitMs(int64_t takenMs) {
   int64_t since = takenMs > KitLastActivityMs() ? takenMs : KitLastActivityMs();
   int64_t idleEnd = since + static_cast<int64_t>(KitControl.InactivityTimeout) * 1000;
   if (idleEnd < end) end = idleEnd;
-  int64_t wait = end - KitOs.MonotonicMs();
+  int64_t wait = end - KitClock.MonotonicMs();
   if (wait > kMaxWaitMs) wait = kMaxWaitMs;
   return wait < 0 ? 0 : static_cast<int>(wait);
 }

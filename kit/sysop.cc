@@ -71,11 +71,11 @@ void WriteText(const char* text) {
 
 // The caller's clock: stopped while the sysop has the terminal, then going on where it was.
 void StopClock() {
-  sysop.minuteOffset = KitOs.MonotonicMs() - KitMinuteStartMs();
+  sysop.minuteOffset = KitClock.MonotonicMs() - KitMinuteStartMs();
 }
 
 void HoldClock() {
-  KitSetMinuteStartMs(KitOs.MonotonicMs());
+  KitSetMinuteStartMs(KitClock.MonotonicMs());
 }
 
 void StartClock() {
@@ -278,7 +278,7 @@ void ActOnRead(Sink* sink) {
 
 int SysopFilterKeys(const uint8_t* keys, int count, uint8_t* out, int size) {
   Sink sink = {out, 0, size};
-  sysop.read = KeyDecoderRead(keys, count, KitOs.MonotonicMs());
+  sysop.read = KeyDecoderRead(keys, count, KitClock.MonotonicMs());
   sysop.eventNext = sysop.eventCount = 0;
   sysop.decodedAll = false;
   ActOnRead(&sink);
@@ -340,7 +340,7 @@ void SysopConsoleStatus() {
 }
 
 int SysopWaitLimit(int budgetMs) {
-  return KeyDecoderWaitLimit(sysop.decoder, KitOs.MonotonicMs(), budgetMs);
+  return KeyDecoderWaitLimit(sysop.decoder, KitClock.MonotonicMs(), budgetMs);
 }
 
 void SysopReset() {

@@ -59,7 +59,7 @@ void WriteState(bool inDoor) {
   KitCopy(state.door, sizeof state.door, inDoor ? server.door : "");
   KitCopy(state.doorDir, sizeof state.doorDir, server.doorDir);
   state.since = server.since;
-  state.written = KitOs.Now();
+  state.written = KitClock.Now();
   char text[1024];
   size_t length = WatchStateFormat(state, text, sizeof text);
   if (length == 0) return;
@@ -113,7 +113,7 @@ long OtherRun() {
 
 void Start() {
   server.tried = true;
-  server.since = KitOs.Now();
+  server.since = KitClock.Now();
   const char* problem = nullptr;
   // Started from the first wait: the current directory is the door directory by then.
   KitProcess.CurrentDir(server.doorDir, sizeof server.doorDir);
@@ -276,7 +276,7 @@ void WatchExit(int errorLevel) {
   server.started = false;
   // The state first: a console that sees the end looks there for the door.
   if (errorLevel == 200) {
-    server.since = KitOs.Now();
+    server.since = KitClock.Now();
     WriteState(true);
   } else {
     WatchServerOs.RemoveOurs(server.statePath, server.stateFile);

@@ -52,7 +52,7 @@ TEST_F(KitExitTest, ALineCutAtAnyByteOfTheExitStillWritesBackAndGivesBackTheTime
     KitControl.Security = 30;
     KitSend(farewell.data(), farewell.size());  // pending: the exit writes it
     bytesLeft = cut;
-    KitOs.WriteBytes = BreakingWrite;
+    KitStreams.WriteBytes = BreakingWrite;
     int level = ExitLevel([] { KitExit(200, false); });
     EXPECT_EQ(level, cut < farewell.size() ? 1 : 200);
     EXPECT_EQ(Fake.sent, farewell.substr(0, cut));
@@ -99,7 +99,7 @@ TEST_F(KitExitTest, ClearDropsOnlyKeysTypedBeforeThePromptGoesOut) {
     KitPrintf("Pick a door [1-9]: ");
     static std::string after;
     after = c.after;
-    KitOs.WriteBytes = [](const uint8_t* data, size_t length, int) {
+    KitStreams.WriteBytes = [](const uint8_t* data, size_t length, int) {
       Fake.sent.append(reinterpret_cast<const char*>(data), length);
       if (!after.empty()) Fake.Type(after);  // the caller answers the moment the prompt shows
       after.clear();

@@ -17,7 +17,7 @@ namespace {
 // of hanging it.
 constexpr int kReadLimit = 200000;
 
-int FakeReadKeys(uint8_t* buffer, int max, int timeoutMs) {
+int FakeReadBytes(uint8_t* buffer, int max, int timeoutMs) {
   if (++Fake.reads > kReadLimit) throw std::runtime_error("the kit keeps reading keys");
   if (timeoutMs == 0) ++Fake.zeroWaitReads;
   while (!Fake.script.empty()) {
@@ -130,18 +130,13 @@ void FakeOs::HangUp() {
 
 void InstallFakeOs() {
   Fake = FakeOs{};
-  KitOs.ReadKeys = FakeReadKeys;
-  KitOs.WriteBytes = FakeWriteBytes;
-  KitOs.Now = FakeNow;
-  KitOs.MonotonicMs = FakeMonotonicMs;
-  KitOs.LocalClock = FakeLocalClock;
-  KitOs.Sleep = FakeSleep;
-  KitOs.Open = FakeOpen;
-  KitOs.Terminate = FakeTerminate;
+  KitStreams = {FakeReadBytes, FakeWriteBytes};
+  KitClock = {FakeNow, FakeMonotonicMs, FakeLocalClock, FakeSleep};
+  KitFileOs.Open = FakeOpen;
+  KitProcess.Terminate = FakeTerminate;
 }
 
 void KitTest::SetUp() {
-  saved_ = KitOs;
   InstallFakeOs();
   savedConsole_ = InstallFakeConsole();
   Fake.ms = kStartMs;
@@ -174,7 +169,6 @@ void KitTest::StartSession() {
 
 void KitTest::TearDown() {
   KitLineRestore();
-  KitOs = saved_;
   KitControl = {};
   KitResetState();
   WatchServerOs = savedConsole_;  // after the reset, which closes the fake's descriptors

@@ -1,7 +1,7 @@
-// A fake of the kit's seam to the operating system (KitOs) for tests of the kit: the caller's
-// keys and carrier from a script, the bytes the caller receives captured, a clock that moves
-// only when the kit waits or sleeps or a test moves it, opens that can be refused, and an exit
-// that throws instead of ending the process.
+// A fake of the kit's seams to the operating system for tests of the kit: the caller's keys and
+// carrier from a script (KitStreams), the bytes the caller receives captured, a clock that moves
+// only when the kit waits or sleeps or a test moves it (KitClock), opens that can be refused
+// (KitFileOs.Open), and an exit that throws instead of ending the process (KitProcess.Terminate).
 #ifndef GATEWELL_TESTS_FAKE_PLATFORM_H
 #define GATEWELL_TESTS_FAKE_PLATFORM_H
 
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/files_platform.h"
 #include "kit/internal.h"
 #include "kit/kit.h"
 #include "kit/platform.h"
@@ -26,7 +27,7 @@ struct KitExited {
 };
 
 struct FakeOs {
-  // The caller's line, taken in order by ReadKeys.
+  // The caller's line, taken in order by ReadBytes.
   // Keys that arrive afterMs after the step before: a read that waits long enough gets them
   // at that moment; a shorter wait passes with nothing. With 0 they are there at the next read,
   // however short its wait.
@@ -43,8 +44,8 @@ struct FakeOs {
   long takes = -1;
   int64_t writeWaitMs = 0;  // time spent in writes that waited for nothing
   int writesAfterHangUp = 0;
-  bool hungUp = false;  // ReadKeys has reported the line gone
-  int reads = 0;        // ReadKeys calls
+  bool hungUp = false;  // ReadBytes has reported the line gone
+  int reads = 0;        // ReadBytes calls
   int zeroWaitReads = 0;
 
   // One millisecond counter behind both clocks; the calendar is in whole seconds from
@@ -75,7 +76,7 @@ struct FakeOs {
 
 extern FakeOs Fake;
 
-// Points KitOs at the fake (a fresh one).
+// Points the seams above at the fake (a fresh one).
 void InstallFakeOs();
 
 // A remote caller with the values the kit's start gives by default: what KitTest starts from.
@@ -96,7 +97,8 @@ int ExitLevel(Body body) {
 }
 
 // A remote caller without terminal modes, with the values the kit's start gives by default,
-// on a fresh kit state; KitOs is the fake until the test ends.
+// on a fresh kit state; the seams are the fake until the test ends, and every table of them is
+// put back as it was, whatever the test changed.
 class KitTest : public ::testing::Test {
  public:
   static constexpr int64_t kStartMs = 5000000;
@@ -115,8 +117,12 @@ class KitTest : public ::testing::Test {
   static std::string TakeSent();
 
  private:
-  KitPlatformOps saved_;
   WatchServerOps savedConsole_;
+  ScopedTable<KitStreamOps> streams_{KitStreams};
+  ScopedTable<KitClockOps> clock_{KitClock};
+  ScopedTable<KitFileOps> files_{KitFileOs};
+  ScopedTable<KitProcessOps> process_{KitProcess};
+  ScopedTable<KitTerminalOps> terminal_{KitTerminal};
 };
 
 #endif

@@ -205,7 +205,7 @@ TEST_F(KitSession, ACallerWhoReadsNothingEndsTheCallAtTheFirstLimit) {
   start = Fake.ms;
   static int64_t lastTaken;
   lastTaken = Fake.ms;
-  KitOs.WriteBytes = [](const uint8_t* data, size_t, int timeoutMs) -> long {
+  KitStreams.WriteBytes = [](const uint8_t* data, size_t, int timeoutMs) -> long {
     Fake.ms += timeoutMs;
     if (Fake.ms - lastTaken < 15000) return 0;
     lastTaken = Fake.ms;

@@ -173,10 +173,10 @@ TEST_F(TelnetLine, OutputDoubles0xFFAndUtf8GoesUnderTelnet) {
 using PreviewLine = KitTest;
 
 TEST_F(PreviewLine, ShowsTheCallersTextAndLeavesTheSeamAlone) {
-  const KitPlatformOps before = KitOs;
+  const KitStreamOps before = KitStreams;
   KitPreviewStart();
-  EXPECT_EQ(KitOs.ReadKeys, before.ReadKeys);
-  EXPECT_EQ(KitOs.WriteBytes, before.WriteBytes);
+  EXPECT_EQ(KitStreams.ReadBytes, before.ReadBytes);
+  EXPECT_EQ(KitStreams.WriteBytes, before.WriteBytes);
   Fake.Type("k");
   KitPrintf("\xb0x\r\n");
   EXPECT_EQ(TakeSent(), "\u2591x\r\n");

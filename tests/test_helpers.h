@@ -70,7 +70,7 @@ class ScopedChdir {
   std::string old_;
 };
 
-// Keeps a table of the kit's seams (KitOs, KitFileOs, KitProcess, KitTerminal, ...) as it was
+// Keeps a table of the kit's seams (KitStreams, KitClock, KitFileOs, KitProcess, ...) as it was
 // and puts it back when the scope ends, whatever the test changed in it.
 template <typename Table>
 class ScopedTable {

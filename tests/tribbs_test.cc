@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "kit/files_platform.h"
 #include "kit/internal.h"
 #include "kit/kit.h"
-#include "kit/platform.h"
 #include "tests/syslog_catcher.h"
 #include "tests/test_helpers.h"
 
@@ -105,10 +105,10 @@ TEST_F(Tribbs, MissingFileChangesNothing) {
 TEST_F(Tribbs, UnreadableFileIsToldToTheSysop) {
   SyslogCatcher log;
   WriteFile(dir / "TRIBBS.SYS", Nineteen() + "Y\r\n");
-  ScopedTable<KitPlatformOps> os(KitOs);
+  ScopedTable<KitFileOps> files(KitFileOs);
   static int (*realOpen)(const char*, int, int);
-  realOpen = KitOs.Open;
-  KitOs.Open = [](const char* path, int flags, int mode) {
+  realOpen = KitFileOs.Open;
+  KitFileOs.Open = [](const char* path, int flags, int mode) {
     if (strstr(path, "TRIBBS.SYS")) {
       errno = EACCES;
       return -1;
