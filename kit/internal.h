@@ -8,6 +8,8 @@
 #include "kit/screen.h"
 
 constexpr size_t KitStartDirSize = 1024;
+// The longest single block of a wait for the caller, so that the limits are seen in time.
+constexpr int KitMaxWaitMs = 1000;
 
 // The start directory, owned by kit/startdir.cc: where the process started; "" before KitInit.
 void KitRememberStartDir();

@@ -36,7 +36,6 @@ SessionState session;
 }
 
 constexpr int kInactivityWarning = 10;  // seconds before the time-out
-constexpr int kMaxWaitMs = 1000;        // longest single block, so limits are seen in time
 
 // As the README spells them; compared without case.
 constexpr const char* kStyleNames[] = {"Standard", "RemoteAccess", "Wildcat", "PCBoard"};
@@ -50,7 +49,7 @@ void HoldLastWord() {
   int64_t end = KitClock.MonotonicMs() + kHoldMs;
   for (int64_t left = kHoldMs; left > 0; left = end - KitClock.MonotonicMs()) {
     uint8_t key;
-    if (LineRead(&key, 1, static_cast<int>(left < kMaxWaitMs ? left : kMaxWaitMs)) != 0) return;
+    if (LineRead(&key, 1, static_cast<int>(left < KitMaxWaitMs ? left : KitMaxWaitMs)) != 0) return;
   }
 }
 
@@ -153,7 +152,7 @@ void CheckLimits() {
 // How long the kernel may block before a limit needs looking at.
 int WaitBudget(int timeoutMs) {
   int64_t now = KitClock.MonotonicMs();
-  int64_t budget = timeoutMs < 0 ? kMaxWaitMs : timeoutMs;
+  int64_t budget = timeoutMs < 0 ? KitMaxWaitMs : timeoutMs;
   int64_t minute = KitMinuteStartMs() + 60000 - now;
   int64_t limit = static_cast<int64_t>(KitControl.InactivityTimeout) * 1000;
   bool warningDue = !KitInactivityWarned() && limit > kInactivityWarning * 1000;
@@ -161,7 +160,7 @@ int WaitBudget(int timeoutMs) {
       KitLastActivityMs() + (warningDue ? limit - kInactivityWarning * 1000 : limit) - now;
   if (minute < budget) budget = minute;
   if (idleEvent < budget) budget = idleEvent;
-  if (budget > kMaxWaitMs) budget = kMaxWaitMs;
+  if (budget > KitMaxWaitMs) budget = KitMaxWaitMs;
   return budget < 0 ? 0 : static_cast<int>(budget);
 }
 
@@ -291,7 +290,7 @@ void KitHoldLine(int milliseconds) {
   int64_t end = KitClock.MonotonicMs() + milliseconds;
   for (int64_t left = milliseconds; left > 0 && !KitKeyWaiting();
        left = end - KitClock.MonotonicMs()) {
-    KitService(static_cast<int>(left < kMaxWaitMs ? left : kMaxWaitMs));
+    KitService(static_cast<int>(left < KitMaxWaitMs ? left : KitMaxWaitMs));
   }
 }
 

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kMaxWaitMs = 1000;  // longest single block, so limits are seen in time
-
 struct SessionFacts {
   bool started;
   bool exiting;
@@ -89,7 +87,7 @@ int KitWriteWaitMs(int64_t takenMs) {
   int64_t idleEnd = since + static_cast<int64_t>(KitControl.InactivityTimeout) * 1000;
   if (idleEnd < end) end = idleEnd;
   int64_t wait = end - KitClock.MonotonicMs();
-  if (wait > kMaxWaitMs) wait = kMaxWaitMs;
+  if (wait > KitMaxWaitMs) wait = KitMaxWaitMs;
   return wait < 0 ? 0 : static_cast<int>(wait);
 }
 

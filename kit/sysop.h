@@ -21,7 +21,8 @@ SysopHook SysopTakeHook();
 void SysopHookDone(SysopHook hook);
 // Called on every pass of the kernel, after SysopFilterKeys: a terminal resize.
 void SysopService();
-// While chat is on, the kernel's passes hold the caller's clock and activity where they are.
+// While chat is on, the kernel's passes hold the caller's minutes where they are (the key ring
+// holds the inactivity time, told by the kernel).
 void SysopHoldClock();
 // Puts the status line into the local screen's bottom rows before the screen is drawn.
 void SysopDrawStatus();
